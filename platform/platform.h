@@ -1,0 +1,170 @@
+// The services the setup takes from the operating system. Everything here is
+// plain C++ with UTF-8 text, so the sequence builds and is tested natively
+// against a fake; the real implementation lives in platform/win32/.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Error numbers the sequence can act on. Only FileNotFound changes its course;
+// the rest exist so that a report names the kind of failure.
+enum ErrorNumber : int {
+    kFileNotFound = 53,
+    kDiskFull = 61,
+    kPermissionDenied = 70,
+    kDiskNotReady = 71,
+    kPathFileAccess = 75,
+    kPathNotFound = 76,
+    kInvalidData = 13,  // a stored value that is not text
+};
+
+struct Error {
+    int number = 0;             // one of ErrorNumber, or kPathFileAccess for the rest
+    std::uint32_t system = 0;   // the operating system's own code, for reports
+    std::string description;    // the operating system's own wording
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+// 0x00BBGGRR, as the window definitions write colours.
+using Colour = std::uint32_t;
+
+enum class MousePointer { Default, Hourglass };
+
+// Values are the platform's message box style values.
+enum class MessageStyle : int { OkCancel = 1, CriticalOk = 16, InformationOk = 64 };
+enum class MessageResult : int { Ok = 1, Cancel = 2, Other = 0 };
+
+struct FontSpec {
+    std::string face;
+    float points = 0;
+    bool bold = false;
+    bool italic = false;
+    int charset = 0;  // 128: Japanese
+};
+
+// A transparent text that its window draws and that sizes itself to its text.
+// Positions are in the window's client pixels.
+class Label {
+public:
+    virtual ~Label() = default;
+    virtual void setFontName(const std::string& face) = 0;
+    virtual std::string fontName() const = 0;  // the face really used
+    virtual void setFontSize(float points) = 0;
+    virtual float fontSize() const = 0;  // the size the font system really used
+    virtual void setPosition(int top, int left) = 0;
+    virtual void setText(const std::string& text) = 0;
+    virtual std::string text() const = 0;
+    virtual void setVisible(bool visible) = 0;
+};
+
+// A box with the platform's default border and background in which rectangles
+// are drawn; drawings are kept and redrawn whenever the box is repainted.
+class DrawingBox {
+public:
+    virtual ~DrawingBox() = default;
+    virtual void setBounds(int left, int top, int width, int height) = 0;
+    // Fills the rectangle from (x1, y1) up to, not including, (x2, y2).
+    virtual void fillBox(int x1, int y1, int x2, int y2, Colour colour) = 0;
+};
+
+class Timer {
+public:
+    virtual ~Timer() = default;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual int clientWidth() const = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    // Outer geometry in twips, as a form's Height, Width, Top and Left are kept.
+    virtual void setOuterSize(float widthTwips, float heightTwips) = 0;
+    virtual float outerWidth() const = 0;
+    virtual float outerHeight() const = 0;
+    virtual void setOuterPosition(float leftTwips, float topTwips) = 0;
+    virtual void setMousePointer(MousePointer pointer) = 0;
+    virtual void repaint() = 0;  // at once, not when the event loop gets to it
+    virtual void showModeless() = 0;
+    // Disables the owner and runs the event loop until this window is unloaded.
+    virtual void showModal() = 0;
+    virtual void unload() = 0;
+    // A modal message box owned by this window.
+    virtual MessageResult messageBox(const std::string& text, const std::string& title,
+                                     MessageStyle style) = 0;
+};
+
+using Handler = std::function<void()>;
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+    // Borderless, covering the whole screen, not in the task bar; hidden until shown.
+    virtual std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) = 0;
+    // Fixed dialog frame with a caption and no control box, owned by `owner`.
+    virtual std::unique_ptr<Window> createProgressWindow(Window& owner) = 0;
+    // Labels created later are drawn above those created earlier.
+    virtual std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font,
+                                               Colour text) = 0;
+    virtual std::unique_ptr<DrawingBox> createDrawingBox(Window& window) = 0;
+    // Repeats every `intervalMs` until destroyed or its window is unloaded.
+    virtual std::unique_ptr<Timer> createTimer(Window& window, int intervalMs,
+                                               Handler onTick) = 0;
+};
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual int widthPixels() const = 0;
+    virtual int heightPixels() const = 0;
+    virtual float twipsPerPixelX() const = 0;
+    virtual float twipsPerPixelY() const = 0;
+};
+
+// The per-user settings store shared with the game.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // The stored text, or `fallback` where the key or its section is absent.
+    virtual Result<std::string> get(const std::string& app, const std::string& section,
+                                    const std::string& key, const std::string& fallback) = 0;
+    virtual Status save(const std::string& app, const std::string& section,
+                        const std::string& key, const std::string& value) = 0;
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    // The running program's folder; only a drive's root folder ends with "\".
+    virtual std::string programFolder() = 0;
+    // The name of the file at `path` taken literally, or "" where there is none.
+    virtual Result<std::string> findFile(const std::string& path) = 0;
+    virtual Status createFolder(const std::string& path) = 0;
+    // Replaces `to` only once a complete copy is on disk; kFileNotFound means
+    // that `from` does not exist.
+    virtual Status copyFile(const std::string& from, const std::string& to) = 0;
+    virtual Status deleteFile(const std::string& path) = 0;
+};
+
+class Process {
+public:
+    virtual ~Process() = default;
+    [[noreturn]] virtual void end(int exitCode) = 0;
+};
+
+struct Platform {
+    Ui& ui;
+    Screen& screen;
+    SettingsStore& settings;
+    Files& files;
+    Process& process;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// How the setup ends, as the process exit code. Each way out has its own code
+// so that a script or a support call can tell them apart.
+#pragma once
+
+namespace setup {
+
+enum ExitCode : int {
+    kCompleted = 0,
+    kCancelled = 1,
+    kNotRegistered = 2,
+    kRootFolder = 3,
+    kGameMissing = 4,
+    kUnexpectedError = 5,
+    kQuestionFileMissing = 6,
+    kPictureFileMissing = 7,
+    kQuestionFileNotCopied = 8,
+    kPictureFileNotCopied = 9,
+    kSettingsNotSaved = 10,
+};
+
+}  // namespace setup

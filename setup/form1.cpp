@@ -1,0 +1,189 @@
+#include "setup/form1.h"
+
+#include "progress/form2.h"
+#include "setup/exit_codes.h"
+#include "setup/whole_number.h"
+
+namespace setup {
+
+namespace {
+
+using platform::MessageResult;
+using platform::MessageStyle;
+
+constexpr char LF[] = "\n";  // message texts break lines with LF alone
+
+constexpr platform::Colour kDarkBlue = 0x00C00000;
+constexpr platform::Colour kWhite = 0x00FFFFFF;
+constexpr platform::Colour kGrey = 0x00808080;
+constexpr int kJapaneseCharset = 128;
+
+// The labels are created in a face and size that the load handler replaces
+// before they are seen; only bold and italic carry over.
+const platform::FontSpec kCreationFont{"ＭＳ Ｐゴシック", 21.75f, true, true, kJapaneseCharset};
+
+constexpr char kApp[] = "JIMORU";
+constexpr char kSystem[] = "SYSTEM";
+constexpr char kNotInstalled[] = "UnInst";
+constexpr char kGameExe[] = "JIMORU.EXE";
+
+std::string toUpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+Form1::Form1(platform::Platform& platform)
+    : platform_(platform),
+      window_(platform.ui.createTitleWindow(kDarkBlue, [this] { onActivate(); })),
+      label1_(platform.ui.createLabel(*window_, kCreationFont, kGrey)),
+      label2_(platform.ui.createLabel(*window_, kCreationFont, kWhite)) {}
+
+void Form1::onLoad() {
+    showTitle();
+    confirmAndCheck();
+    install();
+}
+
+void Form1::onActivate() { window_->setMousePointer(platform::MousePointer::Default); }
+
+void Form1::showTitle() {
+    gradeLabel_ = "小六用";
+    questionMissingText_ = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
+    pictureMissingText_ = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
+    questionNotCopiedText_ = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。";
+    pictureNotCopiedText_ = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。";
+    setCode_ = "G6";
+
+    const int width = window_->clientWidth();
+    const float fontScale = (platform_.screen.twipsPerPixelY() / 15.0f) * width / 1024.0f;
+
+    // A root folder already ends with "\"; the checks end the program before
+    // that doubled separator is ever used.
+    sourceDir_ = platform_.files.programFolder() + "\\";
+
+    label1_->setFontName("ＭＳ 明朝");
+    label2_->setFontName(label1_->fontName());
+    label1_->setFontSize(24 * fontScale);
+    label2_->setFontSize(label1_->fontSize());
+    label1_->setPosition(13, 18);
+    label2_->setPosition(10, 15);
+    label1_->setText("ジモルガ：" + gradeLabel_ + "出題データセットアップ");
+    label2_->setText(label1_->text());
+
+    label1_->setVisible(true);
+    label2_->setVisible(true);
+    window_->showModeless();
+}
+
+void Form1::confirmAndCheck() {
+    const std::string confirmation = std::string("ジモルガ：") + LF + LF + gradeLabel_ +
+                                     "出題プログラムのセットアップを開始します。" + LF;
+    if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
+        MessageResult::Ok)
+        closeAndEnd(kCancelled);
+
+    const std::string folder = platform_.files.programFolder();
+    if (!folder.empty() && folder.back() == '\\') {
+        window_->messageBox(std::string("ルートディレクトリにインストールされています。") + LF + LF +
+                                "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
+                                "                            終了します！",
+                            "環境チェックエラー2", MessageStyle::CriticalOk);
+        closeAndEnd(kRootFolder);
+    }
+
+    const auto exePath = platform_.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
+    if (!exePath) failUnexpectedly(exePath.error());
+    mainDir_ = *exePath;
+    if (mainDir_ == kNotInstalled) {
+        window_->messageBox(std::string("ジモルガ本体がインストールされてません。") + LF + LF +
+                                "ジモルガ本体を先にインストールして下さい。" + LF + LF +
+                                "                     終了します！",
+                            "環境チェックエラー1", MessageStyle::CriticalOk);
+        closeAndEnd(kNotRegistered);
+    }
+
+    const auto found = platform_.files.findFile(mainDir_ + kGameExe);
+    if (!found) failUnexpectedly(found.error());
+    if (toUpperAscii(*found) != kGameExe) {
+        window_->messageBox(
+            std::string("インストールされたホルダーにジモルガ本体がありません。") + LF + LF +
+                "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
+                "                            終了します！",
+            "環境チェックエラー3", MessageStyle::CriticalOk);
+        closeAndEnd(kGameMissing);
+    }
+}
+
+void Form1::install() {
+    const std::string setSection = setCode_ + "JMR";
+    const std::string setDir = mainDir_ + setSection + "\\";
+    const std::string questionFile = setCode_ + "Q.DAT";
+    const std::string pictureFile = setCode_ + "PIC.DAT";
+
+    // Usually fails only because the folder is there from an earlier run; a real
+    // problem shows up as a failed copy.
+    (void)platform_.files.createFolder(mainDir_ + setSection);
+
+    copyDataFile(questionFile, setDir, questionMissingText_, kQuestionFileMissing,
+                 questionNotCopiedText_, kQuestionFileNotCopied);
+    copyDataFile(pictureFile, setDir, pictureMissingText_, kPictureFileMissing,
+                 pictureNotCopiedText_, kPictureFileNotCopied);
+
+    // Both copies are in place; a source that will not go away does no harm.
+    (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
+
+    bool saved = platform_.settings.save(kApp, kSystem, setCode_ + "SET", "1").has_value();
+    const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
+    const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
+    if (lastUseNumber.value_or(0) == 0) {
+        const std::string gradeDigit = std::to_string(setCode_.back() - '0');
+        (void)platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit);
+    }
+    saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
+    saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
+    if (!saved) {
+        window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
+                            MessageStyle::CriticalOk);
+        closeAndEnd(kSettingsNotSaved);
+    }
+
+    window_->setMousePointer(platform::MousePointer::Hourglass);
+    progress::Form2 form2(platform_, *window_, gradeLabel_);
+    form2.showModal();
+
+    window_->messageBox(std::string("ジモルガ 【 ") + gradeLabel_ + " 】" + LF + LF +
+                            "出題ファイルのインストールが完了しました。" + LF,
+                        "セットアップ完了", MessageStyle::InformationOk);
+    closeAndEnd(kCompleted);
+}
+
+void Form1::copyDataFile(const std::string& name, const std::string& setDir,
+                         const std::string& missingText, int missingCode,
+                         const std::string& notCopiedText, int notCopiedCode) {
+    const auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
+    if (copied) return;
+    if (copied.error().number == platform::kFileNotFound) {
+        window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
+        closeAndEnd(missingCode);
+    }
+    window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
+    closeAndEnd(notCopiedCode);
+}
+
+void Form1::failUnexpectedly(const platform::Error& error) {
+    window_->messageBox(std::string("予期しないエラーが発生しました。") + LF + LF +
+                            error.description + LF + LF + "終了します！",
+                        "予期しないエラー", MessageStyle::CriticalOk);
+    closeAndEnd(kUnexpectedError);
+}
+
+void Form1::closeAndEnd(int exitCode) {
+    window_->unload();
+    platform_.process.end(exitCode);
+}
+
+}  // namespace setup

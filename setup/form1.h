@@ -1,0 +1,46 @@
+// The full-screen title window. Its load handler is the whole setup: the title,
+// the confirmation and checks, and the installation, one step after another.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace setup {
+
+class Form1 {
+public:
+    explicit Form1(platform::Platform& platform);
+
+    void onLoad();
+    void onActivate();
+
+    platform::Window& window() { return *window_; }
+
+private:
+    void showTitle();
+    void confirmAndCheck();
+    void install();
+    void copyDataFile(const std::string& name, const std::string& setDir,
+                      const std::string& missingText, int missingCode,
+                      const std::string& notCopiedText, int notCopiedCode);
+    [[noreturn]] void closeAndEnd(int exitCode);
+    [[noreturn]] void failUnexpectedly(const platform::Error& error);
+
+    platform::Platform& platform_;
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::Label> label1_;  // the grey shadow
+    std::unique_ptr<platform::Label> label2_;  // the white title, drawn above
+
+    std::string gradeLabel_;
+    std::string setCode_;
+    std::string sourceDir_;
+    std::string mainDir_;
+    std::string questionMissingText_;
+    std::string pictureMissingText_;
+    std::string questionNotCopiedText_;
+    std::string pictureNotCopiedText_;
+};
+
+}  // namespace setup
