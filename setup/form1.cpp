@@ -1,5 +1,7 @@
 #include "setup/form1.h"
 
+#include <cstdlib>
+
 #include "progress/form2.h"
 #include "setup/exit_codes.h"
 #include "setup/whole_number.h"
@@ -184,6 +186,7 @@ void Form1::failUnexpectedly(const platform::Error& error) {
 void Form1::closeAndEnd(int exitCode) {
     window_->unload();
     platform_.process.end(exitCode);
+    std::abort();  // a virtual call does not carry [[noreturn]] for the compiler
 }
 
 }  // namespace setup

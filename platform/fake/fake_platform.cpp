@@ -1,0 +1,296 @@
+#include "platform/fake/fake_platform.h"
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace fake {
+
+namespace {
+
+std::string number(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string pointerName(platform::MousePointer pointer) {
+    return pointer == platform::MousePointer::Hourglass ? "hourglass" : "default";
+}
+
+class FakeWindow final : public platform::Window {
+public:
+    FakeWindow(FakePlatform& fake, std::string name, FakeWindow* owner,
+               platform::Handler onActivate)
+        : fake_(fake), name_(std::move(name)), owner_(owner),
+          onActivate_(std::move(onActivate)) {}
+
+    const std::string& name() const { return name_; }
+    void activate() {
+        fake_.log.push_back("activate " + name_);
+        if (onActivate_) onActivate_();
+    }
+
+    int clientWidth() const override {
+        return fake_.titleClientWidth.value_or(fake_.screenWidth);
+    }
+    void setCaption(const std::string& caption) override {
+        fake_.log.push_back("caption " + name_ + " " + caption);
+    }
+    void setOuterSize(float widthTwips, float heightTwips) override {
+        width_ = widthTwips;
+        height_ = heightTwips;
+        fake_.log.push_back("size " + name_ + " " + pixels(widthTwips, fake_.twipsX) + "x" +
+                            pixels(heightTwips, fake_.twipsY));
+    }
+    float outerWidth() const override { return width_; }
+    float outerHeight() const override { return height_; }
+    void setOuterPosition(float leftTwips, float topTwips) override {
+        fake_.log.push_back("position " + name_ + " " + pixels(leftTwips, fake_.twipsX) + "," +
+                            pixels(topTwips, fake_.twipsY));
+    }
+    void setMousePointer(platform::MousePointer pointer) override {
+        fake_.log.push_back("pointer " + name_ + " " + pointerName(pointer));
+    }
+    void repaint() override { fake_.log.push_back("repaint " + name_); }
+    void showModeless() override {
+        fake_.log.push_back("show " + name_);
+        activate();
+    }
+    void showModal() override {
+        fake_.runModal(name_, unloaded_);
+        if (owner_) owner_->activate();
+    }
+    void unload() override {
+        fake_.log.push_back("unload " + name_);
+        unloaded_ = true;
+    }
+    platform::MessageResult messageBox(const std::string& text, const std::string& title,
+                                       platform::MessageStyle style) override {
+        fake_.log.push_back("box " + title);
+        fake_.boxes.push_back({text, title, style, fake_.nowMs});
+        return fake_.nextAnswer();
+    }
+
+private:
+    static std::string pixels(float twips, float twipsPerPixel) {
+        return std::to_string(std::lround(twips / twipsPerPixel));
+    }
+
+    FakePlatform& fake_;
+    std::string name_;
+    FakeWindow* owner_;
+    platform::Handler onActivate_;
+    bool unloaded_ = false;
+    float width_ = 0;
+    float height_ = 0;
+};
+
+class FakeLabel final : public platform::Label {
+public:
+    FakeLabel(FakePlatform& fake, std::string name, const platform::FontSpec& font)
+        : fake_(fake), name_(std::move(name)), face_(font.face), points_(font.points) {}
+
+    void setFontName(const std::string& face) override {
+        // Like the real layer: a face that is not installed falls back to an
+        // installed Mincho face, and the label reports what it really uses.
+        face_ = fake_.installedFaces.count(face) ? face : *fake_.installedFaces.begin();
+        fake_.log.push_back(name_ + " face " + face_);
+    }
+    std::string fontName() const override { return face_; }
+    void setFontSize(float points) override {
+        // Fonts come in whole pixels at the screen's density.
+        const float dpi = 1440 / fake_.twipsY;
+        points_ = std::lround(points * dpi / 72) * 72 / dpi;
+        fake_.log.push_back(name_ + " size " + number(points) + " -> " + number(points_));
+    }
+    float fontSize() const override { return points_; }
+    void setPosition(int top, int left) override {
+        fake_.log.push_back(name_ + " at " + std::to_string(top) + "," + std::to_string(left));
+    }
+    void setText(const std::string& text) override {
+        text_ = text;
+        fake_.log.push_back(name_ + " text " + text);
+    }
+    std::string text() const override { return text_; }
+    void setVisible(bool visible) override {
+        fake_.log.push_back(name_ + (visible ? " visible" : " hidden"));
+    }
+
+private:
+    FakePlatform& fake_;
+    std::string name_;
+    std::string face_;
+    float points_;
+    std::string text_;
+};
+
+class FakeDrawingBox final : public platform::DrawingBox {
+public:
+    explicit FakeDrawingBox(FakePlatform& fake) : fake_(fake) {}
+    void setBounds(int left, int top, int width, int height) override {
+        fake_.log.push_back("Picture1 bounds " + std::to_string(left) + "," +
+                            std::to_string(top) + " " + std::to_string(width) + "x" +
+                            std::to_string(height));
+    }
+    void fillBox(int x1, int y1, int x2, int y2, platform::Colour colour) override {
+        std::ostringstream out;
+        out << "Picture1 fill " << x1 << "," << y1 << "-" << x2 << "," << y2 << " &H" << std::hex
+            << std::uppercase << colour << "& t=" << std::dec << fake_.nowMs;
+        fake_.log.push_back(out.str());
+    }
+
+private:
+    FakePlatform& fake_;
+};
+
+}  // namespace
+
+class FakeTimer final : public platform::Timer {
+public:
+    FakeTimer(FakePlatform& fake, std::size_t index) : fake_(fake), index_(index) {}
+    ~FakeTimer() override { fake_.timers_[index_].alive = false; }
+
+private:
+    FakePlatform& fake_;
+    std::size_t index_;
+};
+
+FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this} {}
+
+std::string FakePlatform::key(const std::string& app, const std::string& section,
+                              const std::string& key) {
+    return app + "\\" + section + "\\" + key;
+}
+
+platform::Error FakePlatform::error(int number, std::string description) {
+    return platform::Error{number, 0, std::move(description)};
+}
+
+std::unique_ptr<platform::Window> FakePlatform::createTitleWindow(platform::Colour back,
+                                                                  platform::Handler onActivate) {
+    std::ostringstream out;
+    out << "create Form1 &H" << std::hex << std::uppercase << back << "&";
+    log.push_back(out.str());
+    return std::make_unique<FakeWindow>(*this, "Form1", nullptr, std::move(onActivate));
+}
+
+std::unique_ptr<platform::Window> FakePlatform::createProgressWindow(platform::Window& owner) {
+    log.push_back("create Form2");
+    return std::make_unique<FakeWindow>(*this, "Form2", &dynamic_cast<FakeWindow&>(owner),
+                                        nullptr);
+}
+
+std::unique_ptr<platform::Label> FakePlatform::createLabel(platform::Window& window,
+                                                           const platform::FontSpec& font,
+                                                           platform::Colour text) {
+    (void)window;
+    const std::string name = "Label" + std::to_string(++labelsCreated_);
+    std::ostringstream out;
+    out << "create " << name << " " << font.face << " " << font.points << "pt"
+        << (font.bold ? " bold" : "") << (font.italic ? " italic" : "") << " charset "
+        << font.charset << " &H" << std::hex << std::uppercase << text << "&";
+    log.push_back(out.str());
+    return std::make_unique<FakeLabel>(*this, name, font);
+}
+
+std::unique_ptr<platform::DrawingBox> FakePlatform::createDrawingBox(platform::Window& window) {
+    (void)window;
+    log.push_back("create Picture1");
+    return std::make_unique<FakeDrawingBox>(*this);
+}
+
+std::unique_ptr<platform::Timer> FakePlatform::createTimer(platform::Window& window,
+                                                           int intervalMs,
+                                                           platform::Handler onTick) {
+    (void)window;
+    log.push_back("create Timer1 " + std::to_string(intervalMs) + "ms");
+    timers_.push_back({intervalMs, nowMs + intervalMs, std::move(onTick), true});
+    return std::make_unique<FakeTimer>(*this, timers_.size() - 1);
+}
+
+platform::Result<std::string> FakePlatform::get(const std::string& app,
+                                                const std::string& section,
+                                                const std::string& name,
+                                                const std::string& fallback) {
+    const std::string k = key(app, section, name);
+    log.push_back("get " + k);
+    if (auto failing = failingGets.find(k); failing != failingGets.end())
+        return std::unexpected(failing->second);
+    if (auto found = settings.find(k); found != settings.end()) return found->second;
+    return fallback;
+}
+
+platform::Status FakePlatform::save(const std::string& app, const std::string& section,
+                                    const std::string& name, const std::string& value) {
+    const std::string k = key(app, section, name);
+    log.push_back("save " + k + "=" + value);
+    if (auto failing = failingSaves.find(k); failing != failingSaves.end())
+        return std::unexpected(failing->second);
+    settings[k] = value;
+    return {};
+}
+
+platform::Result<std::string> FakePlatform::findFile(const std::string& path) {
+    log.push_back("find " + path);
+    if (auto answer = lookups.find(path); answer != lookups.end()) return answer->second;
+    if (!files.count(path)) return std::string();
+    return path.substr(path.rfind('\\') + 1);
+}
+
+platform::Status FakePlatform::createFolder(const std::string& path) {
+    log.push_back("mkdir " + path);
+    if (!folders.insert(path).second) return std::unexpected(error(platform::kPathFileAccess));
+    return {};
+}
+
+platform::Status FakePlatform::copyFile(const std::string& from, const std::string& to) {
+    log.push_back("copy " + from + " -> " + to);
+    auto source = files.find(from);
+    if (source == files.end()) return std::unexpected(error(platform::kFileNotFound));
+    if (auto failing = failingCopies.find(to); failing != failingCopies.end())
+        return std::unexpected(failing->second);
+    files[to] = source->second;
+    return {};
+}
+
+platform::Status FakePlatform::deleteFile(const std::string& path) {
+    log.push_back("delete " + path);
+    if (auto failing = failingDeletes.find(path); failing != failingDeletes.end())
+        return std::unexpected(failing->second);
+    if (!files.erase(path)) return std::unexpected(error(platform::kFileNotFound));
+    return {};
+}
+
+void FakePlatform::end(int exitCode) {
+    log.push_back("end " + std::to_string(exitCode));
+    throw Ended{exitCode};
+}
+
+platform::MessageResult FakePlatform::nextAnswer() {
+    if (answers.empty()) return platform::MessageResult::Ok;
+    const auto answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+void FakePlatform::runModal(const std::string& windowName, const bool& unloaded) {
+    log.push_back("modal " + windowName);
+    constexpr long kGiveUpMs = 10 * 60 * 1000;  // a window that never closes itself
+    while (!unloaded) {
+        TimerEntry* next = nullptr;
+        for (auto& timer : timers_)
+            if (timer.alive && (!next || timer.dueMs < next->dueMs)) next = &timer;
+        if (!next || next->dueMs > kGiveUpMs)
+            throw std::logic_error("modal " + windowName + " never closes");
+        nowMs = next->dueMs;
+        next->dueMs += next->intervalMs;
+        // The handler may destroy its own timer; keep a copy to call.
+        const platform::Handler tick = next->onTick;
+        tick();
+    }
+}
+
+}  // namespace fake

@@ -1,0 +1,116 @@
+// A recording stand-in for the operating system, so the setup's steps run and
+// are checked natively: every effect lands in one ordered log, files live in a
+// map, the settings in another, and time is a virtual clock driven by the
+// modal loop.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Thrown by Process::end so that nothing after it runs.
+struct Ended {
+    int exitCode;
+};
+
+struct MessageBoxCall {
+    std::string text;
+    std::string title;
+    platform::MessageStyle style;
+    long atMs;  // virtual time when it was shown
+};
+
+class FakePlatform final : public platform::Ui,
+                           public platform::Screen,
+                           public platform::SettingsStore,
+                           public platform::Files,
+                           public platform::Process {
+public:
+    FakePlatform();
+    platform::Platform& platform() { return platform_; }
+
+    // --- what the test arranges ---
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    float twipsX = 15;
+    float twipsY = 15;
+    std::optional<int> titleClientWidth;  // defaults to the screen width
+    std::set<std::string> installedFaces{"IPA明朝"};
+    std::vector<platform::MessageResult> answers;  // next message box answers; Ok when empty
+    std::string folder = "C:\\ジモルガ";
+    std::map<std::string, std::string> settings;   // "APP\\SECTION\\KEY" -> text
+    std::map<std::string, platform::Error> failingGets;
+    std::map<std::string, platform::Error> failingSaves;
+    std::map<std::string, std::string> files;      // path -> content
+    std::set<std::string> folders;
+    std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
+    std::map<std::string, platform::Error> failingCopies;  // by target path
+    std::map<std::string, platform::Error> failingDeletes;
+
+    // --- what the test reads back ---
+    std::vector<std::string> log;
+    std::vector<MessageBoxCall> boxes;
+    long nowMs = 0;
+
+    static std::string key(const std::string& app, const std::string& section,
+                           const std::string& key);
+    static platform::Error error(int number, std::string description = "壊れています");
+
+    // platform::Ui
+    std::unique_ptr<platform::Window> createTitleWindow(platform::Colour back,
+                                                        platform::Handler onActivate) override;
+    std::unique_ptr<platform::Window> createProgressWindow(platform::Window& owner) override;
+    std::unique_ptr<platform::Label> createLabel(platform::Window& window,
+                                                 const platform::FontSpec& font,
+                                                 platform::Colour text) override;
+    std::unique_ptr<platform::DrawingBox> createDrawingBox(platform::Window& window) override;
+    std::unique_ptr<platform::Timer> createTimer(platform::Window& window, int intervalMs,
+                                                 platform::Handler onTick) override;
+
+    // platform::Screen
+    int widthPixels() const override { return screenWidth; }
+    int heightPixels() const override { return screenHeight; }
+    float twipsPerPixelX() const override { return twipsX; }
+    float twipsPerPixelY() const override { return twipsY; }
+
+    // platform::SettingsStore
+    platform::Result<std::string> get(const std::string& app, const std::string& section,
+                                      const std::string& key,
+                                      const std::string& fallback) override;
+    platform::Status save(const std::string& app, const std::string& section,
+                          const std::string& key, const std::string& value) override;
+
+    // platform::Files
+    std::string programFolder() override { return folder; }
+    platform::Result<std::string> findFile(const std::string& path) override;
+    platform::Status createFolder(const std::string& path) override;
+    platform::Status copyFile(const std::string& from, const std::string& to) override;
+    platform::Status deleteFile(const std::string& path) override;
+
+    // platform::Process
+    [[noreturn]] void end(int exitCode) override;
+
+    // Used by the fake windows.
+    platform::MessageResult nextAnswer();
+    void runModal(const std::string& windowName, const bool& unloaded);
+
+private:
+    struct TimerEntry {
+        int intervalMs;
+        long dueMs;
+        platform::Handler onTick;
+        bool alive;
+    };
+    friend class FakeTimer;
+    std::vector<TimerEntry> timers_;
+    int labelsCreated_ = 0;
+    platform::Platform platform_;
+};
+
+}  // namespace fake

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "setup/exit_codes.h"
+#include "setup_fixture.h"
+
+namespace {
+
+using platform::MessageStyle;
+using testing_setup::arrangeRegisteredGame;
+using testing_setup::logged;
+using testing_setup::runSetup;
+using testing_setup::setting;
+
+const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
+const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
+const std::string kTargetQ = "C:\\ジモルガ\\G6JMR\\G6Q.DAT";
+const std::string kTargetPic = "C:\\ジモルガ\\G6JMR\\G6PIC.DAT";
+
+std::vector<std::string> logAfter(const fake::FakePlatform& fake, const std::string& line) {
+    auto at = std::find(fake.log.begin(), fake.log.end(), line);
+    return at == fake.log.end() ? std::vector<std::string>{}
+                                : std::vector<std::string>(at + 1, fake.log.end());
+}
+
+TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+
+    std::vector<std::string> expected = {
+        "mkdir C:\\ジモルガ\\G6JMR",
+        "copy " + kSourceQ + " -> " + kTargetQ,
+        "copy " + kSourcePic + " -> " + kTargetPic,
+        "delete " + kSourceQ,
+        "delete " + kSourcePic,
+        "save JIMORU\\SYSTEM\\G6SET=1",
+        "get JIMORU\\SYSTEM\\LastUse",
+        "save JIMORU\\SYSTEM\\LastUse=6",
+        "save JIMORU\\G6JMR\\LevelNum=17",
+        "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "pointer Form1 hourglass",
+        "create Form2",
+        "create Picture1",
+        "create Timer1 1000ms",
+        "pointer Form1 hourglass",
+        "repaint Form1",
+        "pointer Form2 hourglass",
+        "caption Form2 小六用問題をインストール中．．．",
+        "size Form2 200x100",
+        "position Form2 412,354",
+        "Picture1 bounds 20,30 150x20",
+        "modal Form2",
+    };
+    for (int n = 0; n <= 10; ++n)
+        expected.push_back("Picture1 fill " + std::to_string(15 * n) + ",0-" +
+                           std::to_string(15 * n + 10) + ",20 &HFF0000& t=" +
+                           std::to_string(1000 * (n + 1)));
+    for (const char* line : {"pointer Form1 default", "pointer Form2 default", "unload Form2",
+                             "activate Form1", "pointer Form1 default", "box セットアップ完了",
+                             "unload Form1", "end 0"})
+        expected.push_back(line);
+    EXPECT_EQ(logAfter(fake, "find C:\\ジモルガ\\JIMORU.EXE"), expected);
+
+    ASSERT_EQ(fake.boxes.size(), 2u);
+    EXPECT_EQ(fake.boxes[1].text,
+              "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n");
+    EXPECT_EQ(fake.boxes[1].style, MessageStyle::InformationOk);
+    EXPECT_GE(fake.boxes[1].atMs, 11000);  // the copies were made at 0
+
+    EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
+    EXPECT_EQ(fake.files[kTargetQ], "questions");
+    EXPECT_EQ(fake.files[kTargetPic], "pictures");
+}
+
+TEST(Install, ReplacesEarlierTargetsAndSettingsButNoOtherKeys) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.folders.insert("C:\\ジモルガ\\G6JMR");  // its creation fails and is passed over
+    fake.files[kTargetQ] = "old questions";
+    fake.files[kTargetPic] = "old pictures";
+    fake.settings["JIMORU\\G6JMR\\LevelNum"] = "3";
+    fake.settings["JIMORU\\G6JMR\\RecPlayerNum"] = "5";
+    fake.settings["JIMORU\\G6JMR\\Player1"] = "たろう";
+
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    EXPECT_EQ(fake.files[kTargetQ], "questions");
+    EXPECT_EQ(fake.files[kTargetPic], "pictures");
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+    EXPECT_EQ(setting(fake, "G6JMR", "Player1"), "たろう");
+}
+
+TEST(Install, RecordsTheGradeAsLastUseOnlyWhereNoneIsSet) {
+    const struct {
+        const char* before;  // nullptr: absent
+        const char* after;
+    } cases[] = {
+        {nullptr, "6"}, {"0", "6"},    {"3", "3"},    {"2.5", "2.5"},     {"0.5", "6"},
+        {"-0.4", "6"},  {"abc", "6"},  {"99999999999", "6"}, {"-1", "-1"},
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        if (c.before) fake.settings["JIMORU\\SYSTEM\\LastUse"] = c.before;
+        ASSERT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), c.after) << (c.before ? c.before : "absent");
+    }
+
+    fake::FakePlatform unreadable;
+    arrangeRegisteredGame(unreadable);
+    unreadable.settings["JIMORU\\SYSTEM\\LastUse"] = "4";
+    unreadable.failingGets["JIMORU\\SYSTEM\\LastUse"] =
+        fake::FakePlatform::error(platform::kInvalidData);
+    ASSERT_EQ(runSetup(unreadable), setup::kCompleted);
+    EXPECT_TRUE(logged(unreadable, "save JIMORU\\SYSTEM\\LastUse=6"));
+}
+
+TEST(Install, StopsAtAMissingDataFileBeforeSavingAnything) {
+    {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.files.erase(kSourceQ);
+        EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
+        EXPECT_EQ(fake.boxes.back().text, "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。");
+        EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+        EXPECT_FALSE(logged(fake, "copy " + kSourcePic));
+        EXPECT_FALSE(fake.files.count(kTargetQ));
+        EXPECT_TRUE(fake.files.count(kSourcePic));
+    }
+    {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.files.erase(kSourcePic);
+        EXPECT_EQ(runSetup(fake), setup::kPictureFileMissing);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
+        EXPECT_EQ(fake.boxes.back().text,
+                  "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。");
+        EXPECT_EQ(fake.files[kTargetQ], "questions");
+        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_FALSE(logged(fake, "delete "));
+        EXPECT_FALSE(logged(fake, "save "));
+        EXPECT_EQ(fake.log.back(), "end 7");
+    }
+}
+
+TEST(Install, ASecondRunFindsTheSourcesGoneAndChangesNothing) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    const auto settingsAfterFirst = fake.settings;
+    const auto filesAfterFirst = fake.files;
+
+    EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+    EXPECT_EQ(fake.settings, settingsAfterFirst);
+    EXPECT_EQ(fake.files, filesAfterFirst);
+}
+
+TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
+    const struct {
+        std::string target;
+        int exitCode;
+        const char* text;
+    } cases[] = {
+        {kTargetQ, setup::kQuestionFileNotCopied,
+         "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。"},
+        {kTargetPic, setup::kPictureFileNotCopied,
+         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。"},
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.failingCopies[c.target] = fake::FakePlatform::error(platform::kPermissionDenied);
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
+        EXPECT_EQ(fake.boxes.back().text, c.text);
+        EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+        EXPECT_FALSE(logged(fake, "delete "));
+        EXPECT_FALSE(logged(fake, "save "));
+        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_EQ(fake.files[kSourcePic], "pictures");
+    }
+}
+
+TEST(Install, PassesOverASourceThatCannotBeDeleted) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingDeletes[kSourceQ] = fake::FakePlatform::error(platform::kPermissionDenied);
+
+    EXPECT_EQ(runSetup(fake), setup::kCompleted);
+    EXPECT_TRUE(logged(fake, "delete " + kSourcePic));
+    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+}
+
+TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
+    for (const char* key : {"JIMORU\\SYSTEM\\G6SET", "JIMORU\\G6JMR\\LevelNum",
+                            "JIMORU\\G6JMR\\RecPlayerNum"}) {
+        SCOPED_TRACE(key);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.failingSaves[key] = fake::FakePlatform::error(platform::kPermissionDenied);
+
+        EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
+        EXPECT_TRUE(logged(fake, "save JIMORU\\G6JMR\\RecPlayerNum=0"));
+        EXPECT_FALSE(logged(fake, "create Form2"));
+        ASSERT_EQ(fake.boxes.size(), 2u);
+        EXPECT_EQ(fake.boxes.back().title, "警告：設定保存不可");
+        EXPECT_EQ(fake.boxes.back().text, "ジモルガの設定を保存できませんでした。");
+        EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+    }
+
+    // LastUse only remembers the grade played last; the game copes without it.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] =
+        fake::FakePlatform::error(platform::kPermissionDenied);
+    EXPECT_EQ(runSetup(fake), setup::kCompleted);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Runs the whole setup against the fake and hands back how it ended.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "setup/form1.h"
+
+namespace testing_setup {
+
+inline constexpr char kGameDir[] = "C:\\ジモルガ\\";
+inline constexpr char kSetupDir[] = "D:\\配布";
+
+// A machine where every check passes and both data files sit beside the setup.
+inline void arrangeRegisteredGame(fake::FakePlatform& fake) {
+    fake.folder = kSetupDir;
+    fake.settings[fake::FakePlatform::key("JIMORU", "SYSTEM", "ExePath")] = kGameDir;
+    fake.files[std::string(kGameDir) + "JIMORU.EXE"] = "MZ";
+    fake.files[std::string(kSetupDir) + "\\G6Q.DAT"] = "questions";
+    fake.files[std::string(kSetupDir) + "\\G6PIC.DAT"] = "pictures";
+}
+
+inline int runSetup(fake::FakePlatform& fake) {
+    setup::Form1 form1(fake.platform());
+    try {
+        form1.onLoad();
+    } catch (const fake::Ended& ended) {
+        return ended.exitCode;
+    }
+    ADD_FAILURE() << "the load handler returned instead of ending the process";
+    return -1;
+}
+
+inline bool logged(const fake::FakePlatform& fake, const std::string& prefix) {
+    return std::any_of(fake.log.begin(), fake.log.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+inline std::string setting(const fake::FakePlatform& fake, const std::string& section,
+                           const std::string& key) {
+    const auto found = fake.settings.find(fake::FakePlatform::key("JIMORU", section, key));
+    return found == fake.settings.end() ? "<absent>" : found->second;
+}
+
+}  // namespace testing_setup
