@@ -1,0 +1,321 @@
+"""What the end-to-end tests and the demo share: a Wine sandbox, the game and
+setup folders laid out in it, the registry as Wine's own reg.exe shows it,
+the UI driver's event lines and screenshots read from the X side."""
+
+import os
+import queue
+import re
+import shutil
+import subprocess
+import threading
+import time
+
+GAME_DIR = "C:\\ジモルガ\\"
+SETUP_DIR = "C:\\セットアップ\\"
+SETTINGS_KEY = "HKCU\\Software\\VB and VBA Program Settings\\JIMORU"
+
+# Distinct bytes, including the ones a text-mode copy or a short read would
+# spoil: NUL, CR, LF, Ctrl-Z and the high half.
+QUESTION_BYTES = b"G6Q\x00\r\n\x1a" + bytes(range(256)) + b"question-end"
+PICTURE_BYTES = b"G6PIC\n\r\x00\xff\xfe" + bytes(range(255, -1, -1)) * 3 + b"picture-end"
+
+DEADLINE = 90  # seconds for anything that waits on Wine
+
+
+class Sandbox:
+    """A Wine prefix with its own Xvfb and wineserver (tests/wine/sandbox)."""
+
+    def __init__(self, repo, directory, size="1024x768", dpi=96):
+        self.repo = repo
+        self.dir = os.path.abspath(directory)
+        self.size = size
+        self.width, self.height = (int(n) for n in size.split("x"))
+        self.dpi = dpi
+        self.env = None
+        self._children = []
+
+    def start(self):
+        os.makedirs(os.path.dirname(self.dir), exist_ok=True)
+        subprocess.run([self._script(), "start", self.dir, self.size, str(self.dpi)],
+                       check=True, stdout=subprocess.DEVNULL, timeout=300)
+        env = dict(os.environ)
+        with open(os.path.join(self.dir, "env"), encoding="utf-8") as f:
+            for line in f:
+                name, _, value = line.rstrip("\n").partition("=")
+                if name:
+                    env[name] = value
+        if not env.get("WINEPREFIX", "").startswith(self.dir):
+            raise RuntimeError("sandbox gave no prefix of its own")
+        self.env = env
+        return self
+
+    def stop(self):
+        for child in self._children:
+            if child.poll() is None:
+                child.kill()
+        subprocess.run([self._script(), "stop", self.dir], timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for child in self._children:
+            try:
+                child.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def _script(self):
+        return os.path.join(self.repo, "tests", "wine", "sandbox")
+
+    @property
+    def prefix(self):
+        return self.env["WINEPREFIX"]
+
+    def host_path(self, windows_path):
+        """C:\\a\\b -> the file in this prefix."""
+        drive, rest = windows_path[0].lower(), windows_path[3:]
+        parts = [p for p in rest.split("\\") if p]
+        return os.path.join(self.prefix, "dosdevices", drive + ":", *parts)
+
+    def map_drive(self, letter, host_dir):
+        link = os.path.join(self.prefix, "dosdevices", letter.lower() + ":")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(os.path.abspath(host_dir), link)
+
+    # -- processes
+
+    def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL):
+        child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
+                                 stdin=subprocess.DEVNULL, stdout=stdout,
+                                 stderr=subprocess.PIPE)
+        self._children.append(child)
+        return child
+
+    def wine(self, args, cwd=None, check=True):
+        result = subprocess.run(["wine", *args], env=self.env, cwd=cwd or self.dir,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=DEADLINE)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"wine {args!r} -> {result.returncode}: "
+                               f"{decode_console(result.stderr)}")
+        return result
+
+    # -- registry, always through Wine's own reg.exe
+
+    def reg_add(self, key, name, value):
+        self.wine(["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"])
+
+    def settings(self):
+        """{section: {name: value}} under the game's settings key."""
+        result = self.wine(["reg", "query", SETTINGS_KEY, "/s"], check=False)
+        if result.returncode != 0:
+            return {}
+        sections, current = {}, None
+        for line in decode_console(result.stdout).splitlines():
+            if line.startswith("HKEY_"):
+                current = sections.setdefault(line.rpartition("\\")[2], {})
+            elif line.startswith("    ") and current is not None:
+                fields = line.strip().split("    ", 2)
+                name, kind = fields[0], fields[1]
+                value = fields[2].strip() if len(fields) > 2 else ""
+                current[name] = value if kind == "REG_SZ" else (kind, value)
+        return sections
+
+    # -- screen
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
+                       check=True, timeout=60)
+        return Image.load(path)
+
+
+def decode_console(data):
+    # reg.exe writes to a pipe in the console code page, Shift-JIS here.
+    return data.decode("cp932", errors="replace").replace("\r\n", "\n")
+
+
+class Image:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def load(cls, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                              capture_output=True, text=True).stdout.split()
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                             capture_output=True).stdout
+        width, height = int(size[0]), int(size[1])
+        if len(rgb) != width * height * 3:
+            raise RuntimeError(f"{path}: {len(rgb)} bytes for {width}x{height}")
+        return cls(width, height, rgb)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+
+# -- the UI driver's lines
+
+EVENT = re.compile(r"^(\d+) (\S+)(?: (.*))?$")
+FIELD = re.compile(r'(\w+)=("(?:[^"\\]|\\.)*"|\S*)')
+ESCAPE = re.compile(r"\\(x[0-9a-f]{2}|.)")
+
+
+def unescape(text):
+    def one(m):
+        c = m.group(1)
+        return {"n": "\n", "r": "\r", "t": "\t"}.get(c) or (chr(int(c[1:], 16)) if len(c) == 3 else c)
+    return ESCAPE.sub(one, text)
+
+
+class Event:
+    def __init__(self, line):
+        m = EVENT.match(line)
+        if not m:
+            raise ValueError(f"not a driver line: {line!r}")
+        self.line = line
+        self.ms = int(m.group(1))
+        self.kind = m.group(2)
+        self.rest = m.group(3) or ""
+        self.fields = {}
+        for name, value in FIELD.findall(self.rest):
+            self.fields[name] = unescape(value[1:-1]) if value.startswith('"') else value
+
+    def __getitem__(self, name):
+        return self.fields[name]
+
+    def rect(self):
+        """(left, top, right, bottom)"""
+        return tuple(int(n) for n in self.fields["rect"].split(","))
+
+    def __repr__(self):
+        return self.line
+
+
+class Driver:
+    """uidriver.exe running its steps; events are read as they come."""
+
+    def __init__(self, sandbox, driver_exe, steps, timeout=60):
+        self.lines = []
+        self._queue = queue.Queue()
+        self._process = sandbox.spawn([driver_exe, f"--timeout={timeout}", *steps],
+                                      stdout=subprocess.PIPE)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self._process.stdout:
+            self._queue.put(raw.decode("utf-8").rstrip("\r\n"))
+        self._queue.put(None)
+
+    def next(self, deadline=DEADLINE):
+        """The next event, or None once the driver has finished."""
+        try:
+            line = self._queue.get(timeout=deadline)
+        except queue.Empty:
+            raise AssertionError(f"no driver line in {deadline} s; so far: {self.lines}")
+        if line is None:
+            return None
+        self.lines.append(line)
+        return Event(line)
+
+    def expect(self, kind, deadline=DEADLINE):
+        event = self.next(deadline)
+        if event is None or event.kind != kind:
+            raise AssertionError(f"expected a {kind!r} line, got {event!r}; so far: {self.lines}")
+        return event
+
+    def finish(self, deadline=DEADLINE):
+        """Every remaining event and the driver's exit code."""
+        rest = []
+        while (event := self.next(deadline)) is not None:
+            rest.append(event)
+        return rest, self._process.wait(timeout=deadline)
+
+
+# -- the game and the setup laid out in a sandbox
+
+class SetupRun:
+    """A sandbox with a registered game folder and a setup folder, ready to
+    start G6SETUP.EXE. Each knob breaks one thing the setup checks."""
+
+    def __init__(self, sandbox, setup_exe, standin_exe):
+        self.sandbox = sandbox
+        self.setup_exe = setup_exe
+        self.standin_exe = standin_exe
+        self.setup_dir = SETUP_DIR
+        self.process = None
+
+    def lay_out(self, register=True, exe_path=GAME_DIR, game=True, question=True,
+                picture=True, setup_dir=None):
+        s = self.sandbox
+        os.makedirs(s.host_path(GAME_DIR), exist_ok=True)
+        if game:
+            shutil.copyfile(self.standin_exe, s.host_path(GAME_DIR + "JIMORU.EXE"))
+        if setup_dir:
+            self.setup_dir = setup_dir
+        folder = s.host_path(self.setup_dir)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copyfile(self.setup_exe, os.path.join(folder, "G6SETUP.EXE"))
+        if question:
+            write(os.path.join(folder, "G6Q.DAT"), QUESTION_BYTES)
+        if picture:
+            write(os.path.join(folder, "G6PIC.DAT"), PICTURE_BYTES)
+        if register:
+            s.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath", exe_path)
+        return self
+
+    def start(self):
+        folder = self.sandbox.host_path(self.setup_dir)
+        self.process = self.sandbox.spawn([self.setup_dir + "G6SETUP.EXE"], cwd=folder)
+        return self
+
+    def wait(self, deadline=DEADLINE):
+        return self.process.wait(timeout=deadline)
+
+    def drive(self, driver_exe, steps, timeout=60):
+        return Driver(self.sandbox, driver_exe, steps, timeout)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def snapshot(root):
+    """{relative path: bytes or 'dir'} of everything under root."""
+    found = {}
+    for folder, dirs, files in os.walk(root):
+        for d in dirs:
+            found[os.path.relpath(os.path.join(folder, d), root)] = "dir"
+        for f in files:
+            found[os.path.relpath(os.path.join(folder, f), root)] = read(os.path.join(folder, f))
+    return found
+
+
+def wait_until(condition, deadline=DEADLINE, interval=0.2):
+    end = time.monotonic() + deadline
+    while True:
+        value = condition()
+        if value or time.monotonic() >= end:
+            return value
+        time.sleep(interval)
+
+
+def main(names):
+    """unittest.main, after taking --NAME VALUE for each of `names` off the
+    command line; the values are returned as a dict of absolute paths."""
+    import argparse
+    import sys
+    import unittest
+    parser = argparse.ArgumentParser()
+    for name in names:
+        parser.add_argument("--" + name, required=True, type=os.path.abspath)
+    options, rest = parser.parse_known_args()
+    OPTIONS.update(vars(options))
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+OPTIONS = {}

@@ -1,0 +1,63 @@
+// A program for the UI driver to drive in its own tests: a window of a chosen
+// class, then one message box after another owned by it.
+//
+//   uidriver_target.exe CLASS STYLE:TITLE:TEXT...
+//
+// The window has a child of class CLASS_Child at client 20,30, 150x20.
+// STYLE is the message box style number; "\n" in TITLE or TEXT stands for a
+// line feed and "\\" for a backslash. The exit code is the answer to the last box.
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring unescape(const std::wstring& text) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\\' && i + 1 < text.size()) {
+            ++i;
+            out += text[i] == L'n' ? L'\n' : text[i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc < 2) return 100;
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = argv[1];
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, argv[1], L"標的", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    const std::wstring childClass = std::wstring(argv[1]) + L"_Child";
+    wc.lpszClassName = childClass.c_str();
+    RegisterClassW(&wc);
+    CreateWindowExW(WS_EX_CLIENTEDGE, childClass.c_str(), L"", WS_CHILD | WS_VISIBLE, 20, 30, 150,
+                    20, window, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+
+    int answer = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::wstring spec = argv[i];
+        const size_t a = spec.find(L':'), b = spec.find(L':', a + 1);
+        if (a == std::wstring::npos || b == std::wstring::npos) return 101;
+        const UINT style = static_cast<UINT>(std::stoul(spec.substr(0, a)));
+        answer = MessageBoxW(window, unescape(spec.substr(b + 1)).c_str(),
+                             unescape(spec.substr(a + 1, b - a - 1)).c_str(), style);
+    }
+    DestroyWindow(window);
+    return answer;
+}

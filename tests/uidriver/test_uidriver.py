@@ -1,0 +1,79 @@
+"""The UI driver against a program whose windows and boxes are known, so that
+a wrong report from the driver is not mistaken for a fault in the setup."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
+O = harness.OPTIONS
+
+# (style, title, text as the target takes it, text as it is shown, icon, buttons)
+BOXES = [
+    (1, "出題", 'ジモルガ：\\n\\n小六用 "引用" back\\\\slash\\n', 'ジモルガ：\n\n小六用 "引用" back\\slash\n',
+     "none", "OK,Cancel"),
+    (16, "危", "critical", "critical", "critical", "OK"),
+    (64, "情", "information", "information", "information", "OK"),
+    (48, "警", "warning", "warning", "warning", "OK"),
+    (32, "問", "question", "question", "question", "OK"),
+    (4, "選", "   spaces   ", "   spaces   ", "none", "Yes,No"),
+    (1, "終", "the last one", "the last one", "none", "OK,Cancel"),
+]
+
+
+class DriverTest(unittest.TestCase):
+    def sandbox(self):
+        box = harness.Sandbox(O["repo"], os.path.join(O["work"], self._testMethodName))
+        self.addCleanup(box.stop)
+        return box.start()
+
+    def test_boxes(self):
+        sandbox = self.sandbox()
+        target = sandbox.spawn([O["target"], "UIDRIVER_Target",
+                                *(f"{style}:{title}:{text}" for style, title, text, *_ in BOXES)])
+        steps = ["window=UIDRIVER_Target", "child=UIDRIVER_Target_Child"]
+        for style, *_ in BOXES[:-1]:
+            steps += ["box", "press=No" if style == 4 else "press=OK"]
+        steps += ["box", "press=Cancel", "gone=UIDRIVER_Target"]
+        driver = harness.Driver(sandbox, O["driver"], steps)
+
+        window = driver.expect("window")
+        self.assertEqual((10, 20, 310, 220), window.rect())
+        self.assertEqual("標的", window["title"])
+        child = driver.expect("child")
+        self.assertEqual((20, 30, 170, 50), child.rect())
+
+        for style, title, _, shown, icon, buttons in BOXES:
+            with self.subTest(title=title):
+                box = driver.expect("box")
+                self.assertEqual(title, box["title"])
+                self.assertEqual(shown, box["text"])
+                self.assertEqual(icon, box["icon"])
+                self.assertEqual(buttons, box["buttons"])
+                self.assertEqual("UIDRIVER_Target", box["owner"])
+                driver.expect("pressed")
+        driver.expect("gone")
+        rest, rc = driver.finish()
+        self.assertEqual(([], 0), (rest, rc))
+        # The last box was answered with Cancel, so that press reached the
+        # right button.
+        self.assertEqual(2, target.wait(timeout=harness.DEADLINE))
+        stamps = [harness.Event(line).ms for line in driver.lines]
+        self.assertEqual(sorted(stamps), stamps)
+
+    def test_timeout(self):
+        sandbox = self.sandbox()
+        for steps, last in [(["window=NO_SUCH_CLASS"], "timeout window=NO_SUCH_CLASS"),
+                            (["box"], "timeout box")]:
+            with self.subTest(steps=steps):
+                driver = harness.Driver(sandbox, O["driver"], steps, timeout=2)
+                events, rc = driver.finish()
+                self.assertEqual(1, rc)
+                self.assertEqual(last, events[0].line.split(" ", 1)[1])
+                self.assertGreaterEqual(events[0].ms, 2000)
+
+
+if __name__ == "__main__":
+    harness.main(["driver", "target", "repo", "work"])

@@ -1,0 +1,521 @@
+// Drives another program's windows on the same Wine (or Windows) desktop and
+// prints one line per event, so that a test can follow the program from the
+// outside exactly as a person would see it.
+//
+//   uidriver.exe [--timeout=SECONDS] STEP...
+//
+// Steps, run in order:
+//   window=CLASS   wait for a visible top-level window of CLASS; report its
+//                  outer rect, client size and origin on the screen, styles, title
+//   child=CLASS    report a child of CLASS in the last reported window
+//   box            wait for a visible message box; report title, icon, buttons, text
+//   press=BUTTON   press OK, Cancel, Yes, No, Abort, Retry or Ignore of that box
+//                  and wait until the box has gone; "pressed" is stamped with
+//                  the moment of the press, so what follows is timed from it
+//   gone=CLASS     wait until no visible top-level window of CLASS is left
+//   windows        list the visible top-level windows (for diagnosis)
+//
+// Every line starts with the milliseconds since the driver started. A step
+// that runs out of time prints "timeout ..." and the driver exits with 1; a
+// step that cannot be carried out prints "error ..." and exits with 2.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+ULONGLONG g_start = 0;
+DWORD g_timeoutMs = 60000;
+constexpr DWORD kPollMs = 20;
+
+// ---------------------------------------------------------------- output
+
+std::string toUtf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Quoted so that any text stays on one line and can be read back unambiguously.
+std::string quoted(const std::wstring& text) {
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'\n': out += L"\\n"; break;
+            case L'\r': out += L"\\r"; break;
+            case L'\t': out += L"\\t"; break;
+            case L'\\': out += L"\\\\"; break;
+            case L'"': out += L"\\\""; break;
+            default:
+                if (c < 0x20) {
+                    wchar_t hex[8];
+                    swprintf(hex, 8, L"\\x%02x", static_cast<unsigned>(c));
+                    out += hex;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += L"\"";
+    return toUtf8(out);
+}
+
+// Written as bytes, not through the C runtime, so that the UTF-8 reaches a pipe
+// unchanged whatever the console code page is.
+void emit(const std::string& line) {
+    const std::string text =
+        std::to_string(GetTickCount64() - g_start) + " " + line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+}
+
+std::string hex(std::uintptr_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%lx", static_cast<unsigned long>(value));
+    return buffer;
+}
+
+// ---------------------------------------------------------------- windows
+
+std::wstring className(HWND hwnd) {
+    wchar_t buffer[256];
+    const int n = GetClassNameW(hwnd, buffer, 256);
+    return std::wstring(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::wstring windowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+BOOL CALLBACK collectVisible(HWND hwnd, LPARAM param) {
+    if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> topLevelWindows() {
+    std::vector<HWND> found;
+    EnumWindows(collectVisible, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<HWND> children(HWND parent) {
+    std::vector<HWND> found;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        found.push_back(child);
+    return found;
+}
+
+HWND findTopLevel(const std::wstring& cls) {
+    for (HWND hwnd : topLevelWindows())
+        if (className(hwnd) == cls) return hwnd;
+    return nullptr;
+}
+
+std::string rectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom) + " size=" + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+std::string ownerText(HWND hwnd) {
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    return owner ? toUtf8(className(owner)) : std::string("none");
+}
+
+template <class Found>
+auto waitFor(Found found) -> decltype(found()) {
+    const ULONGLONG deadline = GetTickCount64() + g_timeoutMs;
+    for (;;) {
+        if (auto result = found()) return result;
+        if (GetTickCount64() >= deadline) return {};
+        Sleep(kPollMs);
+    }
+}
+
+// ---------------------------------------------------------------- pixels
+
+// 0x00RRGGBB pixels of a width x height area, top row first.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> data;
+    std::uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * width + x]; }
+};
+
+template <class Draw>
+Pixels render(int width, int height, HDC like, Draw draw) {
+    Pixels out{width, height, std::vector<std::uint32_t>(static_cast<size_t>(width) * height)};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return out;
+    HDC dc = CreateCompatibleDC(like);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    draw(dc);
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    for (size_t i = 0; i < out.data.size(); ++i) out.data[i] = p[i] & 0x00FFFFFF;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return out;
+}
+
+// What is on the screen now inside the client area of `hwnd`.
+Pixels capture(HWND hwnd) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    HDC screen = GetDC(nullptr);
+    Pixels out = render(client.right, client.bottom, screen, [&](HDC dc) {
+        BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+    });
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// A message box's icon handle is of no use outside the box's own process, so
+// the icon is told by comparing what is on the screen with the system icons
+// drawn here. Only pixels that the icon covers fully take part: those come
+// out the same on a black and on a white background.
+struct IconCandidate {
+    const char* name;
+    LPCWSTR id;
+};
+const IconCandidate kIcons[] = {
+    {"critical", IDI_HAND},
+    {"information", IDI_ASTERISK},
+    {"warning", IDI_EXCLAMATION},
+    {"question", IDI_QUESTION},
+};
+
+double iconMatch(const Pixels& shown, LPCWSTR id) {
+    HICON icon = LoadIconW(nullptr, id);
+    if (!icon) return 0;
+    const int w = GetSystemMetrics(SM_CXICON), h = GetSystemMetrics(SM_CYICON);
+    HDC screen = GetDC(nullptr);
+    auto drawOn = [&](COLORREF back) {
+        return render(w, h, screen, [&](HDC dc) {
+            HBRUSH brush = CreateSolidBrush(back);
+            RECT all{0, 0, w, h};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            DrawIconEx(dc, 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
+        });
+    };
+    const Pixels onBlack = drawOn(RGB(0, 0, 0));
+    const Pixels onWhite = drawOn(RGB(255, 255, 255));
+    ReleaseDC(nullptr, screen);
+
+    int opaque = 0, same = 0;
+    for (int y = 0; y < std::min(h, shown.height); ++y)
+        for (int x = 0; x < std::min(w, shown.width); ++x) {
+            if (onBlack.at(x, y) != onWhite.at(x, y)) continue;
+            ++opaque;
+            if (channelDistance(onBlack.at(x, y), shown.at(x, y)) <= 24) ++same;
+        }
+    return opaque > 0 ? static_cast<double>(same) / opaque : 0;
+}
+
+std::string dominantColour(const Pixels& shown) {
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    for (std::uint32_t p : shown.data) {
+        const std::uint32_t key = p & 0xF0F0F0;  // close shades count together
+        auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == key; });
+        if (it == counts.end()) counts.push_back({key, 1});
+        else ++it->second;
+    }
+    std::sort(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    std::string out;
+    for (size_t i = 0; i < counts.size() && i < 3; ++i) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%s%06x", i ? "," : "", static_cast<unsigned>(counts[i].first));
+        out += buffer;
+    }
+    return out;
+}
+
+std::string iconOf(HWND box) {
+    HWND iconControl = nullptr;
+    for (HWND child : children(box))
+        if (className(child) == L"Static" && IsWindowVisible(child) &&
+            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            SendMessageW(child, STM_GETICON, 0, 0) != 0)  // a handle, but only whether there is one matters
+            iconControl = child;
+    if (!iconControl) return "none";
+
+    // The box may be on the screen a moment before it has painted its icon.
+    const ULONGLONG deadline = GetTickCount64() + std::min<DWORD>(g_timeoutMs, 5000);
+    Pixels shown;
+    for (;;) {
+        shown = capture(iconControl);
+        for (const IconCandidate& candidate : kIcons)
+            if (iconMatch(shown, candidate.id) >= 0.95) return candidate.name;
+        if (GetTickCount64() >= deadline) break;
+        Sleep(50);
+    }
+    return "unknown(" + dominantColour(shown) + ")";
+}
+
+// ---------------------------------------------------------------- boxes
+
+struct ButtonName {
+    int id;
+    const char* name;
+};
+constexpr ButtonName kButtons[] = {{IDOK, "OK"},         {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},
+                                   {IDRETRY, "Retry"},   {IDIGNORE, "Ignore"}, {IDYES, "Yes"},
+                                   {IDNO, "No"},         {IDHELP, "Help"},     {IDTRYAGAIN, "TryAgain"},
+                                   {IDCONTINUE, "Continue"}};
+
+std::optional<int> buttonId(const std::string& name) {
+    for (const ButtonName& b : kButtons)
+        if (name == b.name) return b.id;
+    return std::nullopt;
+}
+
+std::string buttonName(int id) {
+    for (const ButtonName& b : kButtons)
+        if (id == b.id) return b.name;
+    return "id" + std::to_string(id);
+}
+
+// The visible push buttons of a box, left to right as a person reads them.
+std::vector<HWND> buttonsOf(HWND box) {
+    std::vector<HWND> found;
+    for (HWND child : children(box))
+        if (className(child) == L"Button" && IsWindowVisible(child)) found.push_back(child);
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return found;
+}
+
+HWND textControlOf(HWND box) {
+    // Message boxes give their text control the id 0xFFFF; any other text
+    // static is a second choice.
+    HWND fallback = nullptr;
+    for (HWND child : children(box)) {
+        if (className(child) != L"Static") continue;
+        if (GetDlgCtrlID(child) == 0xFFFF) return child;
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) fallback = child;
+    }
+    return fallback;
+}
+
+HWND findBox() {
+    for (HWND hwnd : topLevelWindows())
+        if (className(hwnd) == L"#32770" && !buttonsOf(hwnd).empty()) return hwnd;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- steps
+
+HWND g_window = nullptr;  // the last window reported by window=
+HWND g_box = nullptr;     // the last box reported by box
+
+enum Outcome { kDone = 0, kTimedOut = 1, kFailed = 2 };
+
+Outcome stepWindow(const std::wstring& cls) {
+    HWND hwnd = waitFor([&] { return findTopLevel(cls); });
+    if (!hwnd) {
+        emit("timeout window=" + toUtf8(cls));
+        return kTimedOut;
+    }
+    g_window = hwnd;
+    RECT rect{}, client{};
+    GetWindowRect(hwnd, &rect);
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    emit("window class=" + toUtf8(cls) + " rect=" + rectText(rect) + " client=" +
+         std::to_string(client.right) + "x" + std::to_string(client.bottom) + " origin=" +
+         std::to_string(origin.x) + "," + std::to_string(origin.y) +
+         " style=" + hex(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE))) +
+         " exstyle=" + hex(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE))) +
+         " owner=" + ownerText(hwnd) + " title=" + quoted(windowText(hwnd)));
+    return kDone;
+}
+
+Outcome stepChild(const std::wstring& cls) {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error child=" + toUtf8(cls) + " no window");
+        return kFailed;
+    }
+    for (HWND child : children(g_window)) {
+        if (className(child) != cls) continue;
+        RECT rect{}, client{};
+        GetWindowRect(child, &rect);
+        GetClientRect(child, &client);
+        MapWindowPoints(HWND_DESKTOP, g_window, reinterpret_cast<POINT*>(&rect), 2);
+        emit("child class=" + toUtf8(cls) + " rect=" + rectText(rect) + " client=" +
+             std::to_string(client.right) + "x" + std::to_string(client.bottom) +
+             " style=" + hex(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))) +
+             " exstyle=" + hex(static_cast<DWORD>(GetWindowLongW(child, GWL_EXSTYLE))) +
+             " visible=" + (IsWindowVisible(child) ? "1" : "0") + " title=" +
+             quoted(windowText(child)));
+        return kDone;
+    }
+    emit("error child=" + toUtf8(cls) + " not found");
+    return kFailed;
+}
+
+Outcome stepBox() {
+    HWND box = waitFor(findBox);
+    if (!box) {
+        emit("timeout box");
+        return kTimedOut;
+    }
+    g_box = box;
+    std::string buttons;
+    for (HWND button : buttonsOf(box)) {
+        if (!buttons.empty()) buttons += ',';
+        buttons += buttonName(GetDlgCtrlID(button));
+    }
+    HWND text = textControlOf(box);
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    emit("box title=" + quoted(windowText(box)) + " icon=" + iconOf(box) + " buttons=" + buttons +
+         " owner=" + ownerText(box) + " rect=" + rectText(rect) +
+         " text=" + quoted(text ? windowText(text) : L""));
+    return kDone;
+}
+
+Outcome stepPress(const std::string& name) {
+    const auto id = buttonId(name);
+    if (!id) {
+        emit("error press=" + name + " unknown button");
+        return kFailed;
+    }
+    HWND box = (g_box && IsWindow(g_box) && IsWindowVisible(g_box)) ? g_box : waitFor(findBox);
+    if (!box) {
+        emit("timeout press=" + name + " no box");
+        return kTimedOut;
+    }
+    HWND button = nullptr;
+    for (HWND b : buttonsOf(box))
+        if (GetDlgCtrlID(b) == *id) button = b;
+    if (!button) {
+        emit("error press=" + name + " the box has no such button");
+        return kFailed;
+    }
+    // Posted as the button's own notification, which the box acts on whether
+    // or not it has the focus.
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(*id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    emit("pressed " + name);
+    const bool gone = waitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    if (!gone) {
+        emit("timeout press=" + name + " the box is still there");
+        return kTimedOut;
+    }
+    g_box = nullptr;
+    return kDone;
+}
+
+Outcome stepGone(const std::wstring& cls) {
+    if (!waitFor([&] { return findTopLevel(cls) == nullptr; })) {
+        emit("timeout gone=" + toUtf8(cls));
+        return kTimedOut;
+    }
+    emit("gone class=" + toUtf8(cls));
+    return kDone;
+}
+
+Outcome stepWindows() {
+    for (HWND hwnd : topLevelWindows()) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        emit("listed class=" + toUtf8(className(hwnd)) + " pid=" + std::to_string(pid) +
+             " rect=" + rectText(rect) + " owner=" + ownerText(hwnd) +
+             " title=" + quoted(windowText(hwnd)));
+    }
+    return kDone;
+}
+
+int usage() {
+    emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
+         "press=BUTTON|gone=CLASS|windows ...");
+    return 2;
+}
+
+}  // namespace
+
+int main() {
+    g_start = GetTickCount64();
+    // The icon comparison needs the same pixel sizes as the program's own.
+    SetProcessDPIAware();
+
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::wstring> steps;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg.rfind(L"--timeout=", 0) == 0) {
+            const double seconds = _wtof(arg.c_str() + 10);
+            if (seconds <= 0) return usage();
+            g_timeoutMs = static_cast<DWORD>(seconds * 1000);
+        } else {
+            steps.push_back(arg);
+        }
+    }
+    LocalFree(argv);
+    if (steps.empty()) return usage();
+
+    for (const std::wstring& step : steps) {
+        const size_t eq = step.find(L'=');
+        const std::wstring verb = step.substr(0, eq);
+        const std::wstring value = eq == std::wstring::npos ? L"" : step.substr(eq + 1);
+        Outcome outcome;
+        if (verb == L"window" && !value.empty()) outcome = stepWindow(value);
+        else if (verb == L"child" && !value.empty()) outcome = stepChild(value);
+        else if (verb == L"box" && eq == std::wstring::npos) outcome = stepBox();
+        else if (verb == L"press" && !value.empty()) outcome = stepPress(toUtf8(value));
+        else if (verb == L"gone" && !value.empty()) outcome = stepGone(value);
+        else if (verb == L"windows" && eq == std::wstring::npos) outcome = stepWindows();
+        else return usage();
+        if (outcome != kDone) {
+            stepWindows();  // what was on the screen instead
+            return outcome;
+        }
+    }
+    return 0;
+}
