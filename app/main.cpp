@@ -1,0 +1,20 @@
+// G6SETUP.EXE: the title window's load handler is the whole setup, and it ends
+// the process itself.
+#include <windows.h>
+
+#include "platform/win32/win32_platform.h"
+#include "setup/exit_codes.h"
+#include "setup/form1.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    platform::win32::Win32Platform system(instance);
+    try {
+        setup::Form1 form1(system.platform());
+        form1.onLoad();
+    } catch (const platform::win32::WindowCreationError&) {
+        MessageBoxW(nullptr, L"セットアップの画面を表示できませんでした。", L"出題セットアップ",
+                    MB_OK | MB_ICONERROR);
+        return setup::kUnexpectedError;
+    }
+    return setup::kCompleted;
+}

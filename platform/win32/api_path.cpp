@@ -1,0 +1,39 @@
+// Absolute and, where needed, extended-length paths for the file functions.
+#include "platform/win32/api_path.h"
+
+#include <windows.h>
+
+#include "platform/win32/system_error.h"
+#include "platform/win32/text.h"
+
+namespace platform::win32 {
+
+Result<std::wstring> fullPath(std::string_view path) {
+    // A NUL would silently cut the name short at the system boundary.
+    if (path.find('\0') != std::string_view::npos)
+        return std::unexpected(systemError(ERROR_INVALID_NAME));
+    const std::wstring wide = toWide(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                              full.data(), nullptr);
+        if (length == 0) return std::unexpected(systemError(GetLastError()));
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);  // the size needed, terminating NUL included
+    }
+}
+
+std::wstring forApi(std::wstring full) {
+    // The 12 leave room for an 8.3 name inside a folder, the rule
+    // CreateDirectoryW applies to the normal form.
+    constexpr size_t kLong = MAX_PATH - 12;
+    if (full.size() < kLong) return full;
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)")) return full;
+    if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,25 @@
+// Paths as the file functions need them: absolute, and in the extended-length
+// form where the normal form would run into MAX_PATH.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+// The absolute normal form (GetFullPathNameW) of a UTF-8 path; fails with the
+// system's code, ERROR_INVALID_NAME for text with a NUL in it.
+Result<std::wstring> fullPath(std::string_view path);
+
+// `full` itself, or \\?\C:\... / \\?\UNC\server\share\... once it is long.
+std::wstring forApi(std::wstring full);
+
+inline Result<std::wstring> apiPath(std::string_view path) {
+    auto full = fullPath(path);
+    if (!full) return full;
+    return forApi(std::move(*full));
+}
+
+}  // namespace platform::win32

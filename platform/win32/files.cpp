@@ -1,0 +1,123 @@
+// Finding, creating and deleting files, and where the program itself lives.
+#include "platform/win32/files.h"
+
+#include <windows.h>
+
+#include "platform/win32/api_path.h"
+#include "platform/win32/file_copy.h"
+#include "platform/win32/system_error.h"
+#include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
+
+namespace platform::win32 {
+
+namespace {
+
+// Codes that only say there is no such file, including for a name that could
+// not be a file at all (a file used as a folder gives ERROR_INVALID_NAME).
+bool meansNothingThere(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Besides * and ?, FindFirstFile treats < > " as the old DOS wildcards.
+bool hasWildcard(std::wstring_view name) {
+    return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
+}
+
+}  // namespace
+
+std::wstring folderOfModule(std::wstring path) {
+    if (path.starts_with(LR"(\\?\UNC\)"))
+        path = LR"(\\)" + path.substr(8);
+    else if (path.starts_with(LR"(\\?\)"))
+        path = path.substr(4);
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return path;
+    path.resize(slash);
+    if (path.size() == 2 && path[1] == L':') path += L'\\';
+    return path;
+}
+
+std::string Win32Files::programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        // A full buffer means the name was cut short (XP does not even say so).
+        if (length < path.size()) {
+            path.resize(length);
+            return toUtf8(folderOfModule(std::move(path)));
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+Result<std::string> Win32Files::findFile(const std::string& path) {
+    const auto full = fullPath(path);
+    if (!full) {
+        if (meansNothingThere(full.error().system)) return std::string();
+        return std::unexpected(full.error());
+    }
+    const std::wstring_view name = std::wstring_view(*full).substr(full->find_last_of(L'\\') + 1);
+    if (name.empty() || hasWildcard(name)) return std::string();
+
+    const std::wstring pattern = forApi(*full);
+    WIN32_FIND_DATAW found;
+    HANDLE raw = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                  FindExSearchNameMatch, nullptr, 0);
+    DWORD code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (code == ERROR_INVALID_PARAMETER) {  // Vista knows only the standard level
+        raw = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found,
+                               FindExSearchNameMatch, nullptr, 0);
+        code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
+    if (raw == INVALID_HANDLE_VALUE) {
+        if (meansNothingThere(code)) return std::string();
+        return std::unexpected(systemError(code));
+    }
+    const Unique<HANDLE, &FindClose> find(raw);
+    // An 8.3 name can match a folder and a file at once; only a file counts.
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return toUtf8(found.cFileName);
+    } while (FindNextFileW(find.get(), &found));
+    return std::string();
+}
+
+Status Win32Files::createFolder(const std::string& path) {
+    const auto target = apiPath(path);
+    if (!target) return std::unexpected(target.error());
+    if (!CreateDirectoryW(target->c_str(), nullptr))
+        return std::unexpected(systemError(GetLastError()));
+    return {};
+}
+
+Status Win32Files::copyFile(const std::string& from, const std::string& to) {
+    const auto source = apiPath(from);
+    if (!source) return std::unexpected(source.error());
+    const auto target = fullPath(to);
+    if (!target) return std::unexpected(target.error());
+    return copyThenReplace(*source, *target);
+}
+
+Status Win32Files::deleteFile(const std::string& path) {
+    const auto target = apiPath(path);
+    if (!target) return std::unexpected(target.error());
+    if (!DeleteFileW(target->c_str())) {
+        const DWORD code = GetLastError();
+        const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        return std::unexpected(missing ? systemError(code, kFileNotFound) : systemError(code));
+    }
+    return {};
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,23 @@
+// The file operations of the setup on the Win32 file system.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+class Win32Files final : public Files {
+public:
+    std::string programFolder() override;
+    Result<std::string> findFile(const std::string& path) override;
+    Status createFolder(const std::string& path) override;
+    Status copyFile(const std::string& from, const std::string& to) override;
+    Status deleteFile(const std::string& path) override;
+};
+
+// The folder part of a module path as the loader reports it, back in the normal
+// form: "C:\" for a drive's root, no trailing separator anywhere else.
+std::wstring folderOfModule(std::wstring modulePath);
+
+}  // namespace platform::win32

@@ -1,0 +1,24 @@
+// The small progress window (class G6SETUP_Form2): a fixed dialog frame with a
+// caption but no control box, owned by the title window.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/win32/form_window.h"
+
+namespace platform::win32 {
+
+inline constexpr wchar_t kProgressClass[] = L"G6SETUP_Form2";
+
+class ProgressWindow final : public FormWindow {
+public:
+    static Result<std::unique_ptr<ProgressWindow>> create(HINSTANCE instance, HWND owner);
+    ProgressWindow();  // use create()
+    ~ProgressWindow() override;
+
+protected:
+    LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,49 @@
+// The system's own wording of an error, in the user's language.
+#include "platform/win32/system_error.h"
+
+#include <windows.h>
+
+#include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
+
+namespace platform::win32 {
+
+int errorNumberFor(std::uint32_t code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return kPermissionDenied;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return kDiskFull;
+        case ERROR_PATH_NOT_FOUND:
+            return kPathNotFound;
+        case ERROR_NOT_READY:
+            return kDiskNotReady;
+        default:
+            return kPathFileAccess;
+    }
+}
+
+std::string systemMessage(std::uint32_t code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const Unique<HLOCAL, &LocalFree> owned(buffer);
+
+    std::string prefix = "エラー " + std::to_string(code);
+    if (length == 0 || buffer == nullptr) return prefix;
+    std::wstring_view text(buffer, length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.remove_suffix(1);
+    if (text.empty()) return prefix;
+    return prefix + ": " + toUtf8(text);
+}
+
+Error systemError(std::uint32_t code, int number) {
+    return Error{number, code, systemMessage(code)};
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,32 @@
+// The full-screen, borderless title window (class G6SETUP_Form1).
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/win32/form_window.h"
+#include "platform/win32/gdi_handles.h"
+
+namespace platform::win32 {
+
+inline constexpr wchar_t kTitleClass[] = L"G6SETUP_Form1";
+
+class TitleWindow final : public FormWindow {
+public:
+    static Result<std::unique_ptr<TitleWindow>> create(HINSTANCE instance, Colour back,
+                                                       Handler onActivate);
+    ~TitleWindow() override;
+
+    TitleWindow(UniqueBrush back, Handler onActivate);  // use create()
+
+protected:
+    LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    UniqueBrush back_;
+    Handler onActivate_;
+    // A window with an owner gets no task bar button; a hidden one owns it.
+    Unique<HWND, &DestroyWindow> owner_;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,60 @@
+// Makes the Win32 objects behind the interface's windows and controls.
+#include "platform/win32/ui.h"
+
+#include "platform/win32/drawing_box.h"
+#include "platform/win32/label.h"
+#include "platform/win32/progress_window.h"
+#include "platform/win32/timer.h"
+#include "platform/win32/title_window.h"
+
+namespace platform::win32 {
+
+namespace {
+
+// Every Window handed out here is one of ours.
+FormWindow& ours(Window& window) { return dynamic_cast<FormWindow&>(window); }
+
+template <class T>
+std::unique_ptr<T> orThrow(Result<std::unique_ptr<T>> made) {
+    if (!made) throw WindowCreationError(made.error());
+    return std::move(*made);
+}
+
+void check(const WindowClass& windowClass) {
+    if (auto registered = windowClass.registered(); !registered)
+        throw WindowCreationError(registered.error());
+}
+
+}  // namespace
+
+Win32Ui::Win32Ui(HINSTANCE instance)
+    : instance_(instance),
+      // The forms paint their own backgrounds (see FormWindow::paint).
+      titleClass_(instance, kTitleClass, nullptr),
+      progressClass_(instance, kProgressClass, nullptr),
+      pictureClass_(instance, kPictureClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
+
+std::unique_ptr<Window> Win32Ui::createTitleWindow(Colour back, Handler onActivate) {
+    check(titleClass_);
+    return orThrow(TitleWindow::create(instance_, back, std::move(onActivate)));
+}
+
+std::unique_ptr<Window> Win32Ui::createProgressWindow(Window& owner) {
+    check(progressClass_);
+    return orThrow(ProgressWindow::create(instance_, ours(owner).hwnd()));
+}
+
+std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font, Colour text) {
+    return std::make_unique<WindowLabel>(ours(window), font, text);
+}
+
+std::unique_ptr<DrawingBox> Win32Ui::createDrawingBox(Window& window) {
+    check(pictureClass_);
+    return orThrow(PictureBox::create(instance_, ours(window).hwnd()));
+}
+
+std::unique_ptr<Timer> Win32Ui::createTimer(Window& window, int intervalMs, Handler onTick) {
+    return std::make_unique<WindowTimer>(ours(window), intervalMs, std::move(onTick));
+}
+
+}  // namespace platform::win32
