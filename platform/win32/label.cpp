@@ -14,7 +14,7 @@ constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_EXPANDTABS;
 WindowLabel::WindowLabel(FormWindow& host, const FontSpec& font, Colour colour)
     : host_(&host), spec_(font), colour_(colour), dpi_(screenDpiY()) {
     host.addLabel(this);
-    update(true);
+    update(paintedArea(), true);
 }
 
 WindowLabel::~WindowLabel() {
@@ -24,29 +24,33 @@ WindowLabel::~WindowLabel() {
 }
 
 void WindowLabel::setFontName(const std::string& face) {
+    const RECT before = paintedArea();
     spec_.face = face;
-    update(true);
+    update(before, true);
 }
 
 std::string WindowLabel::fontName() const { return toUtf8(font_.face); }
 
 void WindowLabel::setFontSize(float points) {
+    const RECT before = paintedArea();
     spec_.points = points;
-    update(true);
+    update(before, true);
 }
 
 float WindowLabel::fontSize() const { return pointsFor(font_.pixelHeight, dpi_); }
 
 void WindowLabel::setPosition(int top, int left) {
+    const RECT before = paintedArea();
     top_ = top;
     left_ = left;
-    update(false);
+    update(before, false);
 }
 
 void WindowLabel::setText(const std::string& text) {
+    const RECT before = paintedArea();
     text_ = text;
     wideText_ = toWide(text);
-    update(false);
+    update(before, false);
 }
 
 std::string WindowLabel::text() const { return text_; }
@@ -70,8 +74,7 @@ RECT WindowLabel::paintedArea() const {
     return area;
 }
 
-void WindowLabel::update(bool newFont) {
-    const RECT before = paintedArea();
+void WindowLabel::update(const RECT& before, bool newFont) {
     if (newFont) {
         dpi_ = screenDpiY();
         font_ = makeFont(spec_, dpi_);

@@ -34,8 +34,9 @@ public:
     RECT bounds() const;
 
 private:
-    // After any change: a new font where needed, a new size, a new picture.
-    void update(bool newFont);
+    // After any change: a new font where needed, a new size, and the area it
+    // covered `before` the change painted again along with the new one.
+    void update(const RECT& before, bool newFont);
     RECT paintedArea() const;
 
     FormWindow* host_;

@@ -37,8 +37,8 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
     const UniqueKey opened(raw);
 
     const std::wstring name = toWide(key);
-    // Room for one more character than asked for, always zero: the stored
-    // bytes need not end with a NUL, nor even be a whole number of characters.
+    // Room for one more character than asked for: the stored bytes need not
+    // end with a NUL, nor even be a whole number of characters.
     std::vector<wchar_t> buffer(64);
     for (;;) {
         DWORD type = 0;
@@ -53,7 +53,7 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
         if (status != ERROR_SUCCESS) return failure(status);
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             return std::unexpected(systemError(ERROR_INVALID_DATA, kInvalidData));
-        const size_t stored = (bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+        const size_t stored = bytes / sizeof(wchar_t);  // a dangling half is dropped
         buffer.resize(stored + 1);
         buffer[stored] = L'\0';
         return toUtf8(std::wstring_view(buffer.data(), std::wcslen(buffer.data())));

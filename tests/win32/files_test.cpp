@@ -1,0 +1,259 @@
+// The file operations against the sandbox's real file system.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/win32/files.h"
+#include "platform/win32/text.h"
+
+namespace {
+
+using platform::win32::toUtf8;
+using platform::win32::toWide;
+
+// Test files are written and read here directly with the W functions, in
+// extended-length form, so the helpers do not depend on the code under test.
+std::wstring longForm(const std::string& path) { return L"\\\\?\\" + toWide(path); }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+std::string readFile(const std::string& path) {
+    const HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(longForm(folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.insert(toUtf8(name));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+void removeTree(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAW found;
+        const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name != L"." && name != L"..") removeTree(path + L"\\" + name);
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path.c_str());
+    } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Content that a text-mode or chunked copy would get wrong: NULs, CR LF,
+// Ctrl-Z, and more than one 64 KiB chunk with a ragged end.
+std::string binaryContent(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 256);
+    bytes.replace(0, 4, std::string("\r\n\x1a\0", 4));
+    return bytes;
+}
+
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::string("C:\\g6files\\") +
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+        removeTree(longForm(dir));
+        CreateDirectoryW(L"C:\\g6files", nullptr);
+        ASSERT_TRUE(CreateDirectoryW(longForm(dir).c_str(), nullptr));
+    }
+    void TearDown() override { removeTree(longForm(dir)); }
+
+    std::string at(const std::string& name) const { return dir + "\\" + name; }
+
+    platform::win32::Win32Files files;
+    std::string dir;
+};
+
+TEST_F(FilesTest, FindFileTakesTheNameLiterally) {
+    writeFile(at("JIMORU.EXE"), "game");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("DATA.EXE")).c_str(), nullptr));
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {at("JIMORU.EXE"), "JIMORU.EXE"},
+        {at("jimoru.exe"), "JIMORU.EXE"},  // the name as stored
+        {at("MISSING.EXE"), ""},
+        {dir + "\\NoSuchFolder\\JIMORU.EXE", ""},
+        {at("JIMORU.EX?"), ""},
+        {at("J*.EXE"), ""},
+        {at("*"), ""},
+        {at("JIMORU.EX<"), ""},  // a DOS wildcard to FindFirstFile
+        {at("JIMORU.EXE\\JIMORU.EXE"), ""},  // a file used as a folder
+        {at("DATA.EXE"), ""},  // a folder is not a file
+        {dir + "\\", ""},
+        {at("JIMORU.EXE") + std::string("\0.txt", 5), ""},  // a NUL does not cut it short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto found = files.findFile(c.path);
+        ASSERT_TRUE(found) << found.error().description;
+        EXPECT_EQ(*found, c.expected);
+    }
+}
+
+TEST_F(FilesTest, FindFileMatchesAShortNameAndGivesTheLongOne) {
+    const std::string longName = "出題データ long name.dat";
+    writeFile(at(longName), "x");
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(toWide(at(longName)).c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || toUtf8(shortPath) == at(longName))
+        GTEST_SKIP() << "no 8.3 names on this file system";
+    EXPECT_EQ(files.findFile(toUtf8(shortPath)).value(), longName);
+}
+
+TEST_F(FilesTest, ProgramFolderIsTheExecutablesFolderWithoutSeparator) {
+    wchar_t module[MAX_PATH];
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring expected = module;
+    expected.resize(expected.find_last_of(L'\\'));
+    const std::string folder = files.programFolder();
+    EXPECT_EQ(folder, toUtf8(expected));
+    EXPECT_NE(folder.back(), '\\');
+}
+
+TEST(FolderOfModuleTest, OnlyADrivesRootKeepsItsSeparator) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\Games\\JIMORU\\G6SETUP.EXE", L"C:\\Games\\JIMORU"},
+        {L"C:\\G6SETUP.EXE", L"C:\\"},
+        {L"\\\\?\\C:\\Games\\G6SETUP.EXE", L"C:\\Games"},
+        {L"\\\\?\\D:\\G6SETUP.EXE", L"D:\\"},
+        {L"\\\\?\\UNC\\server\\share\\G6\\G6SETUP.EXE", L"\\\\server\\share\\G6"},
+        {L"\\\\server\\share\\G6SETUP.EXE", L"\\\\server\\share"},
+    };
+    for (const auto& [module, folder] : cases)
+        EXPECT_EQ(platform::win32::folderOfModule(module), folder) << toUtf8(module);
+}
+
+TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
+    const std::string content = binaryContent(3 * 65536 + 17);
+    writeFile(at("G6Q.DAT"), content);
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+
+    ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), content);
+
+    writeFile(at("G6JMR\\G6Q.DAT"), std::string(5 * 65536, 'o'));  // longer than the new one
+    writeFile(at("G6Q.DAT"), "new");
+    ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "new");
+    EXPECT_EQ(readFile(at("G6Q.DAT")), "new");
+    EXPECT_EQ(namesIn(at("G6JMR")), std::set<std::string>{"G6Q.DAT"});
+}
+
+TEST_F(FilesTest, MissingSourceIsFileNotFoundAndWritesNothing) {
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    for (const std::string& source : {at("G6Q.DAT"), at("NoFolder\\G6Q.DAT")}) {
+        const auto copied = files.copyFile(source, at("G6JMR\\G6Q.DAT"));
+        ASSERT_FALSE(copied);
+        EXPECT_EQ(copied.error().number, platform::kFileNotFound) << source;
+    }
+    EXPECT_TRUE(namesIn(at("G6JMR")).empty());
+}
+
+TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
+    writeFile(at("G6Q.DAT"), "new");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    writeFile(at("G6JMR\\G6Q.DAT"), "old");
+    ASSERT_TRUE(SetFileAttributesW(toWide(at("G6JMR\\G6Q.DAT")).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR\\G6PIC.DAT")).c_str(), nullptr));
+    writeFile(at("G6JMR\\G6PIC.DAT\\inside"), "kept");
+
+    struct Case {
+        std::string target;
+        int number;
+    };
+    const Case cases[] = {
+        {at("G6JMR\\G6Q.DAT"), platform::kPermissionDenied},    // read-only
+        {at("G6JMR\\G6PIC.DAT"), platform::kPermissionDenied},  // a folder
+        {at("NoFolder\\G6Q.DAT"), platform::kPathNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto copied = files.copyFile(at("G6Q.DAT"), c.target);
+        ASSERT_FALSE(copied);
+        EXPECT_EQ(copied.error().number, c.number);
+        EXPECT_NE(copied.error().number, platform::kFileNotFound);
+        EXPECT_EQ(copied.error().description.rfind("エラー " + std::to_string(copied.error().system), 0), 0u)
+            << copied.error().description;
+    }
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "old");
+    EXPECT_TRUE(GetFileAttributesW(toWide(at("G6JMR\\G6Q.DAT")).c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(readFile(at("G6JMR\\G6PIC.DAT\\inside")), "kept");
+    EXPECT_EQ(namesIn(at("G6JMR")), (std::set<std::string>{"G6PIC.DAT", "G6Q.DAT"}));
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"G6JMR", "G6Q.DAT"}));
+}
+
+TEST_F(FilesTest, DeleteOfAMissingFileIsFileNotFound) {
+    for (const std::string& path : {at("G6Q.DAT"), at("NoFolder\\G6Q.DAT")}) {
+        const auto deleted = files.deleteFile(path);
+        ASSERT_FALSE(deleted);
+        EXPECT_EQ(deleted.error().number, platform::kFileNotFound) << path;
+    }
+}
+
+TEST_F(FilesTest, CreateFolderOfAnExistingFolderFailsHarmlessly) {
+    ASSERT_TRUE(files.createFolder(at("G6JMR")));
+    writeFile(at("G6JMR\\G6Q.DAT"), "kept");
+    const auto again = files.createFolder(at("G6JMR"));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().system, static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "kept");
+}
+
+TEST_F(FilesTest, EveryOperationWorksPastMaxPathWithJapaneseNames) {
+    std::string folder = dir;
+    while (folder.size() < 2 * MAX_PATH) {
+        folder += "\\ジモルガ出題データの長い長いフォルダー名前";
+        ASSERT_TRUE(files.createFolder(folder)) << folder.size();
+    }
+    const std::string source = folder + "\\小六用出題.DAT";
+    const std::string target = folder + "\\G6Q.DAT";
+    writeFile(source, "long");
+
+    ASSERT_TRUE(files.copyFile(source, target));
+    EXPECT_EQ(readFile(target), "long");
+    EXPECT_EQ(files.findFile(target).value(), "G6Q.DAT");
+    EXPECT_EQ(files.findFile(folder + "\\g6q.dat").value(), "G6Q.DAT");
+    ASSERT_TRUE(files.deleteFile(target));
+    EXPECT_EQ(files.findFile(target).value(), "");
+    EXPECT_EQ(files.deleteFile(target).error().number, platform::kFileNotFound);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"小六用出題.DAT"});
+}
+
+}  // namespace

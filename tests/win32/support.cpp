@@ -1,0 +1,58 @@
+// Helpers for the Win32 tests under Wine.
+#include "support.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/win32/text.h"
+
+namespace g6test {
+
+SIZE sandboxScreen() {
+    SIZE size{1024, 768};
+    if (const char* asked = std::getenv("G6_WINE_SIZE"))
+        std::sscanf(asked, "%ldx%ld", &size.cx, &size.cy);
+    return size;
+}
+
+int sandboxDpi() {
+    const char* asked = std::getenv("G6_WINE_DPI");
+    return asked ? std::atoi(asked) : 96;
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 50)),
+                                  QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+void pumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
+}
+
+COLORREF pixelAt(HWND window, int x, int y) {
+    const HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+std::string className(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return platform::win32::toUtf8(name);
+}
+
+}  // namespace g6test

@@ -1,0 +1,28 @@
+// What the Win32 tests share: the sandbox they were started in, waiting on
+// the message loop, and reading pixels back.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace g6test {
+
+// The screen the sandbox was asked for (G6_WINE_SIZE, G6_WINE_DPI).
+SIZE sandboxScreen();
+int sandboxDpi();
+
+// Runs the message loop until `done` or the deadline; false on the deadline.
+// Generous by default: a slow two-core machine runs several Wine sandboxes.
+bool pumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds deadline = std::chrono::seconds(30));
+// Lets messages already due be handled.
+void pumpFor(std::chrono::milliseconds time);
+
+COLORREF pixelAt(HWND window, int x, int y);  // in client pixels
+
+std::string className(HWND window);
+
+}  // namespace g6test

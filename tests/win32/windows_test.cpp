@@ -1,0 +1,284 @@
+// The setup's windows on a real Wine desktop. Run at 1024x768 and 800x600 at
+// 96 DPI, and at 1024x768 at 120 DPI (G6_WINE_SIZE, G6_WINE_DPI).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/form_window.h"
+#include "platform/win32/label.h"
+#include "platform/win32/text.h"
+#include "platform/win32/win32_platform.h"
+#include "progress/form2.h"
+#include "support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::MousePointer;
+using platform::win32::toWide;
+
+constexpr platform::Colour kDarkBlue = 0x00C00000;
+
+HWND hwndOf(platform::Window& window) {
+    return dynamic_cast<platform::win32::FormWindow&>(window).hwnd();
+}
+
+class WindowsTest : public testing::Test {
+protected:
+    // The title window shown, as the setup shows it before anything else.
+    void showTitle() {
+        title->showModeless();
+        ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
+    }
+
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr)};
+    platform::Ui& ui = system.platform().ui;
+    int activations = 0;
+    std::unique_ptr<platform::Window> title =
+        ui.createTitleWindow(kDarkBlue, [this] { ++activations; });
+};
+
+TEST_F(WindowsTest, TitleWindowCoversTheScreenBeforeItIsShownAndStaysOffTheTaskBar) {
+    const HWND hwnd = hwndOf(*title);
+    const SIZE screen = g6test::sandboxScreen();
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), screen.cx) << "the sandbox did not set the size";
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(title->clientWidth(), screen.cx);
+    EXPECT_EQ(g6test::className(hwnd), "G6SETUP_Form1");
+
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+    EXPECT_FALSE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(IsWindowVisible(owner));
+
+    showTitle();
+    EXPECT_TRUE(IsZoomed(hwnd));
+    RECT outer;
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(outer.left, 0);
+    EXPECT_EQ(outer.top, 0);
+    EXPECT_EQ(outer.right, screen.cx);
+    EXPECT_EQ(outer.bottom, screen.cy);
+    EXPECT_TRUE(g6test::pumpUntil(
+        [&] { return g6test::pixelAt(hwnd, screen.cx / 2, screen.cy / 2) == kDarkBlue; }, 10s));
+}
+
+TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
+    showTitle();
+    const HWND hwnd = hwndOf(*title);
+    const platform::FontSpec font{"IPAGothic", 48, false, false, 128};
+    auto red = ui.createLabel(*title, font, 0x000000FF);
+    auto green = ui.createLabel(*title, font, 0x0000FF00);
+    for (auto* label : {red.get(), green.get()}) {
+        label->setText("■");
+        label->setPosition(100, 200);
+        label->setVisible(true);
+    }
+    const RECT box = dynamic_cast<platform::win32::WindowLabel&>(*red).bounds();
+    ASSERT_GT(box.right - box.left, 20);
+    const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    const auto shows = [&](COLORREF colour) {
+        return g6test::pumpUntil([&] { return g6test::pixelAt(hwnd, x, y) == colour; }, 10s);
+    };
+    EXPECT_TRUE(shows(0x0000FF00)) << "the later label is not on top";
+    EXPECT_EQ(g6test::pixelAt(hwnd, box.right + 30, y), kDarkBlue) << "not transparent";
+
+    green->setVisible(false);
+    EXPECT_TRUE(shows(0x000000FF));
+    red->setPosition(300, 200);
+    EXPECT_TRUE(shows(kDarkBlue)) << "the old place was not repainted";
+}
+
+// Form2 itself, as the setup runs it: the sequence's geometry arithmetic, the
+// modal loop, and a tick handler that unloads its own window.
+TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
+    showTitle();
+    const HWND titleHwnd = hwndOf(*title);
+
+    struct Seen {
+        RECT outer{};
+        bool titleEnabled = true;
+        HWND owner = nullptr;
+        LONG style = 0, exStyle = 0;
+        std::wstring caption;
+    };
+    std::optional<Seen> seen;
+    // The title window's timers keep ticking while the progress window is up.
+    auto watcher = ui.createTimer(*title, 50, [&] {
+        const HWND progress = FindWindowW(L"G6SETUP_Form2", nullptr);
+        if (seen || !progress || !IsWindowVisible(progress)) return;
+        Seen now;
+        GetWindowRect(progress, &now.outer);
+        now.titleEnabled = IsWindowEnabled(titleHwnd);
+        now.owner = GetWindow(progress, GW_OWNER);
+        now.style = GetWindowLongW(progress, GWL_STYLE);
+        now.exStyle = GetWindowLongW(progress, GWL_EXSTYLE);
+        wchar_t caption[100] = {};
+        GetWindowTextW(progress, caption, 100);
+        now.caption = caption;
+        seen = now;
+    });
+    activations = 0;
+    progress::Form2 form2(system.platform(), *title, "小六用");
+    form2.showModal();
+
+    ASSERT_TRUE(seen) << "the progress window was never seen";
+    EXPECT_EQ(seen->outer.right - seen->outer.left, 200);
+    EXPECT_EQ(seen->outer.bottom - seen->outer.top, 100);
+    const SIZE screen = g6test::sandboxScreen();
+    const POINT expected = screen.cx == 800 ? POINT{300, 270} : POINT{412, 354};
+    EXPECT_EQ(seen->outer.left, expected.x);
+    EXPECT_EQ(seen->outer.top, expected.y);
+    EXPECT_FALSE(seen->titleEnabled);
+    EXPECT_EQ(seen->owner, titleHwnd);
+    EXPECT_TRUE(seen->style & WS_CAPTION);
+    EXPECT_FALSE(seen->style & WS_SYSMENU);
+    EXPECT_TRUE(seen->exStyle & WS_EX_DLGMODALFRAME);
+    EXPECT_EQ(seen->caption, L"小六用問題をインストール中．．．");
+
+    EXPECT_EQ(FindWindowW(L"G6SETUP_Form2", nullptr), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(titleHwnd));
+    EXPECT_TRUE(g6test::pumpUntil([&] { return activations > 0; }, 10s));
+    EXPECT_EQ(GetActiveWindow(), titleHwnd);
+}
+
+TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
+    showTitle();
+    const HWND hwnd = hwndOf(*title);
+    struct Case {
+        MousePointer pointer;
+        bool enabled;
+        WORD hit;
+        const wchar_t* cursor;
+    };
+    const Case cases[] = {
+        {MousePointer::Hourglass, true, HTCLIENT, IDC_WAIT},
+        {MousePointer::Hourglass, false, static_cast<WORD>(HTERROR), IDC_WAIT},
+        {MousePointer::Default, true, HTCLIENT, IDC_ARROW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hit);
+        EnableWindow(hwnd, c.enabled);
+        title->setMousePointer(c.pointer);
+        SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(c.hit, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
+    }
+    EnableWindow(hwnd, TRUE);
+}
+
+TEST_F(WindowsTest, MousePointerChangesAtOnceUnderTheMouse) {
+    showTitle();
+    const SIZE screen = g6test::sandboxScreen();
+    SetCursorPos(screen.cx / 2, screen.cy / 2);
+    POINT at{};
+    GetCursorPos(&at);
+    if (at.x != screen.cx / 2 || at.y != screen.cy / 2) GTEST_SKIP() << "cannot move the mouse here";
+    SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+    title->setMousePointer(MousePointer::Hourglass);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+}
+
+TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
+    auto progress = ui.createProgressWindow(*title);
+    const float twips = system.platform().screen.twipsPerPixelX();
+    progress->setOuterSize(200 * twips, 100 * twips);
+    progress->setOuterPosition(100 * twips, 100 * twips);
+    auto box = ui.createDrawingBox(*progress);
+    box->setBounds(20, 30, 150, 20);
+    progress->showModeless();
+
+    const HWND picture = FindWindowExW(hwndOf(*progress), nullptr, L"G6SETUP_Picture", nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(GetWindowLongW(picture, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    RECT outer;
+    GetWindowRect(picture, &outer);
+    MapWindowPoints(nullptr, hwndOf(*progress), reinterpret_cast<POINT*>(&outer), 2);
+    EXPECT_EQ(outer.left, 20);
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(outer.right - outer.left, 150);
+    EXPECT_EQ(outer.bottom - outer.top, 20);
+
+    constexpr COLORREF kBlue = 0x00FF0000;
+    box->fillBox(0, 0, 10, 20, kBlue);
+    box->fillBox(15, 0, 25, 20, kBlue);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::vector<std::pair<POINT, COLORREF>> expected = {
+        {{0, 0}, kBlue}, {{9, 12}, kBlue}, {{10, 5}, face}, {{14, 5}, face},
+        {{15, 5}, kBlue}, {{24, 5}, kBlue}, {{25, 5}, face}, {{100, 5}, face},
+    };
+    const auto allAsExpected = [&] {
+        for (const auto& [at, colour] : expected)
+            if (g6test::pixelAt(picture, at.x, at.y) != colour) return false;
+        return true;
+    };
+    EXPECT_TRUE(allAsExpected()) << "not shown at once";
+
+    const HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
+                                       0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    UpdateWindow(cover);
+    g6test::pumpFor(100ms);
+    DestroyWindow(cover);
+    // What being covered means on Windows: the box loses its pixels and must
+    // paint itself again from scratch.
+    RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(g6test::pumpUntil(allAsExpected, 10s));
+}
+
+TEST_F(WindowsTest, TimerStopsWithItsObjectAndWithItsWindow) {
+    auto progress = ui.createProgressWindow(*title);
+    int ticks = 0;
+    auto timer = ui.createTimer(*progress, 20, [&] { ++ticks; });
+    ASSERT_TRUE(g6test::pumpUntil([&] { return ticks >= 2; }));
+    timer.reset();
+    int now = ticks;
+    g6test::pumpFor(200ms);
+    EXPECT_EQ(ticks, now);
+
+    // A tick handler that unloads its own window, as the progress window's does.
+    timer = ui.createTimer(*progress, 20, [&] {
+        ++ticks;
+        progress->unload();
+    });
+    now = ticks;
+    ASSERT_TRUE(g6test::pumpUntil([&] { return ticks > now; }));
+    g6test::pumpFor(200ms);
+    EXPECT_EQ(ticks, now + 1);
+    EXPECT_EQ(hwndOf(*progress), nullptr);
+    progress.reset();  // the timer outlives its window object
+    timer.reset();
+}
+
+TEST_F(WindowsTest, MessageBoxIsOwnedByTheWindowAndReportsTheButton) {
+    showTitle();
+    const HWND hwnd = hwndOf(*title);
+    struct Case {
+        platform::MessageStyle style;
+        int press;
+        platform::MessageResult expected;
+    };
+    const Case cases[] = {
+        {platform::MessageStyle::OkCancel, IDOK, platform::MessageResult::Ok},
+        {platform::MessageStyle::OkCancel, IDCANCEL, platform::MessageResult::Cancel},
+        {platform::MessageStyle::CriticalOk, IDOK, platform::MessageResult::Ok},
+    };
+    for (const Case& c : cases) {
+        HWND owner = nullptr;
+        // Pressed from a timer, which ticks inside the message box's own loop.
+        auto presser = ui.createTimer(*title, 50, [&] {
+            const HWND box = FindWindowW(L"#32770", L"出題セットアップ");
+            if (!box || owner) return;
+            owner = GetWindow(box, GW_OWNER);
+            PostMessageW(box, WM_COMMAND, c.press, 0);
+        });
+        EXPECT_EQ(title->messageBox("ジモルガ：\n\n開始します。", "出題セットアップ", c.style), c.expected);
+        EXPECT_EQ(owner, hwnd);
+    }
+}
+
+}  // namespace
