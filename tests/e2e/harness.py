@@ -7,6 +7,7 @@ import queue
 import re
 import shutil
 import subprocess
+import sys
 import threading
 import time
 
@@ -60,6 +61,8 @@ class Sandbox:
                 child.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 pass
+            if child.stdout:
+                child.stdout.close()
 
     def _script(self):
         return os.path.join(self.repo, "tests", "wine", "sandbox")
@@ -83,9 +86,11 @@ class Sandbox:
     # -- processes
 
     def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL):
-        child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
-                                 stdin=subprocess.DEVNULL, stdout=stdout,
-                                 stderr=subprocess.PIPE)
+        # Wine's own messages go to a log: a pipe nobody reads could fill and
+        # stall the program.
+        with open(os.path.join(self.dir, "wine.log"), "ab") as log:
+            child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
+                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=log)
         self._children.append(child)
         return child
 
@@ -126,6 +131,21 @@ class Sandbox:
                        check=True, timeout=60)
         return Image.load(path)
 
+    def settled_screenshot(self, path, ready=lambda image: True, deadline=60):
+        """A screenshot for which ready(image) holds and that is the same as
+        the one before it, so that nothing is caught half painted; None if
+        there is none in time."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            image = self.screenshot(path)
+            same = previous is not None and image.rgb == previous.rgb
+            previous = image
+            return image if same and ready(image) else None
+
+        return wait_until(settled, deadline, interval=0.3)
+
 
 def decode_console(data):
     # reg.exe writes to a pipe in the console code page, Shift-JIS here.
@@ -150,6 +170,34 @@ class Image:
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.rgb[i:i + 3])
+
+
+def white_pixels(image, bottom):
+    """The pure white pixels above `bottom`: the title's text."""
+    return [(x, y) for y in range(bottom) for x in range(image.width)
+            if image.pixel(x, y) == (255, 255, 255)]
+
+
+def blue_runs(image, left, top, right, bottom):
+    """(start, width) of each pure-blue run across the middle row of the
+    rectangle, start counted from its left."""
+    y = (top + bottom) // 2
+    runs, start = [], None
+    for x in range(left, right + 1):
+        blue = x < right and image.pixel(x, y) == (0, 0, 255)
+        if blue and start is None:
+            start = x
+        elif not blue and start is not None:
+            runs.append((start - left, x - start))
+            start = None
+    return runs
+
+
+def screen_rect(window, child):
+    """Where the child reported after `window` is on the screen."""
+    ox, oy = (int(n) for n in window["origin"].split(","))
+    left, top, right, bottom = child.rect()
+    return ox + left, oy + top, ox + right, oy + bottom
 
 
 # -- the UI driver's lines
@@ -193,8 +241,9 @@ class Event:
 class Driver:
     """uidriver.exe running its steps; events are read as they come."""
 
-    def __init__(self, sandbox, driver_exe, steps, timeout=60):
+    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
         self.lines = []
+        self._echo = echo
         self._queue = queue.Queue()
         self._process = sandbox.spawn([driver_exe, f"--timeout={timeout}", *steps],
                                       stdout=subprocess.PIPE)
@@ -202,7 +251,10 @@ class Driver:
 
     def _read(self):
         for raw in self._process.stdout:
-            self._queue.put(raw.decode("utf-8").rstrip("\r\n"))
+            line = raw.decode("utf-8").rstrip("\r\n")
+            if self._echo:  # the timeline, should a test fail
+                print("driver:", line, file=sys.stderr, flush=True)
+            self._queue.put(line)
         self._queue.put(None)
 
     def next(self, deadline=DEADLINE):

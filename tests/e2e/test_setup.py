@@ -1,0 +1,304 @@
+"""G6SETUP.EXE under Wine, driven through its real windows as a person would
+use it, with the files and the registry checked from the outside."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
+
+O = harness.OPTIONS
+
+# (title, icon, buttons, text) of each box, as the person sees them; an icon
+# of None is not checked.
+CONFIRMATION = ("出題セットアップ", "none", "OK,Cancel",
+                "ジモルガ：\n\n小六用出題プログラムのセットアップを開始します。\n")
+MESSAGE_1 = ("環境チェックエラー1", "critical", "OK",
+             "ジモルガ本体がインストールされてません。\n\nジモルガ本体を先にインストールして下さい。\n\n"
+             + " " * 21 + "終了します！")
+MESSAGE_2 = ("環境チェックエラー2", "critical", "OK",
+             "ルートディレクトリにインストールされています。\n\n"
+             "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
+MESSAGE_3 = ("環境チェックエラー3", "critical", "OK",
+             "インストールされたホルダーにジモルガ本体がありません。\n\n"
+             "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
+COMPLETION = ("セットアップ完了", "information", "OK",
+              "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n")
+PICTURE_MISSING = ("警告：出題ファイル検出不可", None, "OK",
+                   "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。")
+PICTURE_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical", "OK",
+                      "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。")
+
+SET_DIR = GAME_DIR + "G6JMR\\"
+DARK_BLUE = (0, 0, 192)
+GREY = (128, 128, 128)
+
+# The checks that stop the setup before it touches anything:
+# name -> (how the folders are laid out, the box, the exit code)
+CHECK_FAILURES = {
+    "not_registered": (dict(register=False), MESSAGE_1, 2),
+    "uninst": (dict(exe_path="UnInst"), MESSAGE_1, 2),
+    "game_missing": (dict(game=False), MESSAGE_3, 4),
+}
+
+
+class SetupTest(unittest.TestCase):
+    # -- fixture
+
+    def sandbox(self, size="1024x768", name=None):
+        sandbox = harness.Sandbox(O["repo"], os.path.join(O["work"], name or self._testMethodName),
+                                  size)
+        self.addCleanup(sandbox.stop)
+        return sandbox.start()
+
+    def setup_run(self, sandbox=None, **layout):
+        return harness.SetupRun(sandbox or self.sandbox(), O["setup"], O["standin"]).lay_out(**layout)
+
+    def state(self, run):
+        s = run.sandbox
+        return (harness.snapshot(s.host_path(GAME_DIR)),
+                harness.snapshot(s.host_path(run.setup_dir)), s.settings())
+
+    def assertBox(self, event, expected):
+        title, icon, buttons, text = expected
+        self.assertEqual(title, event["title"], event)
+        self.assertEqual(text, event["text"], event)
+        self.assertEqual(buttons, event["buttons"], event)
+        if icon:
+            self.assertEqual(icon, event["icon"], event)
+        self.assertEqual("G6SETUP_Form1", event["owner"], event)
+
+    def assertFinished(self, driver, kinds):
+        events, rc = driver.finish()
+        self.assertEqual((kinds, 0), ([e.kind for e in events], rc), driver.lines)
+
+    def confirm_then_answer(self, run, second):
+        """Confirms, checks the one box that follows and answers it; returns
+        the confirmation's press and that box."""
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK", "box",
+                                         "press=OK", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        answered = driver.expect("pressed")
+        box = driver.expect("box")
+        self.assertBox(box, second)
+        self.assertFinished(driver, ["pressed", "gone"])
+        return answered, box
+
+    def assertRefused(self, run, message, code):
+        before = self.state(run)
+        run.start()
+        self.confirm_then_answer(run, message)
+        self.assertEqual(code, run.wait())
+        self.assertEqual(before, self.state(run), "a refused setup changed something")
+
+    def set_dir(self, sandbox, name=""):
+        return os.path.join(sandbox.host_path(SET_DIR), name)
+
+    # -- the confirmation and the checks
+
+    def test_cancel(self):
+        run = self.setup_run()
+        before = self.state(run)
+        run.start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=Cancel",
+                                         "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(1, run.wait())
+        self.assertEqual(before, self.state(run))
+
+    def test_root_folder(self):
+        # Registered or not: the folder is checked first.
+        for register in (True, False):
+            with self.subTest(register=register):
+                sandbox = self.sandbox(name=f"test_root_folder_{register}")
+                root = os.path.join(sandbox.dir, "drive-r")
+                os.makedirs(root)
+                sandbox.map_drive("r", root)
+                run = self.setup_run(sandbox, setup_dir="R:\\", register=register)
+                self.assertRefused(run, MESSAGE_2, 3)
+
+    # -- the title
+
+    def test_title(self):
+        widths = {}
+        for size in ("1024x768", "800x600"):
+            with self.subTest(size=size):
+                widths[size] = self.check_title(size)
+        if len(widths) == 2:
+            # The font is scaled by the screen's width.
+            self.assertAlmostEqual(800 / 1024, widths["800x600"] / widths["1024x768"],
+                                   delta=0.05, msg=widths)
+
+    def check_title(self, size):
+        """Checks the title window's pixels; returns the title's width."""
+        sandbox = self.sandbox(size, name=f"test_title_{size}")
+        width, height = sandbox.width, sandbox.height
+        run = self.setup_run(sandbox).start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box"])
+        window = driver.expect("window")
+        box = driver.expect("box")
+        self.assertFinished(driver, [])
+        self.assertEqual((0, 0, width, height), window.rect())
+        self.assertEqual(0, int(window["style"], 16) & 0x00C40000, "caption or sizing border")
+
+        band = height // 4  # where the title is
+        shot = os.path.join(sandbox.dir, "title.png")
+
+        image = sandbox.settled_screenshot(shot, lambda i: harness.white_pixels(i, band))
+        self.assertIsNotNone(image, "no white title text")
+        white = harness.white_pixels(image, band)
+
+        bl, bt, br, bb = box.rect()
+        points = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1),
+                  (width // 2, height // 2), (width // 2, height * 7 // 8),
+                  (width // 8, height // 2), (width * 7 // 8, height // 2)]
+        checked = [(x, y) for x, y in points if not (bl <= x < br and bt <= y < bb)]
+        self.assertGreaterEqual(len(checked), 7)
+        for x, y in checked:
+            self.assertEqual(DARK_BLUE, image.pixel(x, y), (x, y))
+
+        xs, ys = [x for x, _ in white], [y for _, y in white]
+        self.assertTrue(10 <= min(xs) <= 30 and 10 <= min(ys) <= 30, (min(xs), min(ys)))
+        # The grey copy lies 3 right and 3 down, under the white one.
+        for x, y in white:
+            below = image.pixel(x + 3, y + 3)
+            self.assertTrue(below[0] == below[1] == below[2] and below[0] >= 128,
+                            f"{below} at {(x + 3, y + 3)} under white {(x, y)}")
+        self.assertIn(GREY, {image.pixel(x + 3, y + 3) for x, y in white})
+
+        self.assertFinished(run.drive(O["driver"], ["press=Cancel", "gone=G6SETUP_Form1"]),
+                            ["pressed", "gone"])
+        self.assertEqual(1, run.wait())
+        return max(xs) - min(xs) + 1
+
+    # -- the installation
+
+    def test_full_run(self):
+        run = self.setup_run()
+        sandbox = run.sandbox
+        run.start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "press=OK", "window=G6SETUP_Form2",
+            "child=G6SETUP_Picture", "box", "press=OK", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        answered = driver.expect("pressed")
+
+        progress = driver.expect("window")
+        self.assertEqual("小六用問題をインストール中．．．", progress["title"])
+        self.assertEqual((412, 354, 612, 454), progress.rect())
+        self.assertEqual("G6SETUP_Form1", progress["owner"])
+        picture = driver.expect("child")
+        self.assertEqual((20, 30, 170, 50), picture.rect())
+        self.check_progress_pixels(sandbox, progress, picture)
+
+        completion = driver.expect("box")
+        self.assertBox(completion, COMPLETION)
+        self.assertGreaterEqual(completion.ms - answered.ms, 11000, driver.lines)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(0, run.wait())
+
+        self.assertEqual(QUESTION_BYTES, harness.read(self.set_dir(sandbox, "G6Q.DAT")))
+        self.assertEqual(PICTURE_BYTES, harness.read(self.set_dir(sandbox, "G6PIC.DAT")))
+        self.assertEqual(["G6SETUP.EXE"], os.listdir(sandbox.host_path(run.setup_dir)))
+        settings = sandbox.settings()
+        self.assertEqual({"ExePath": GAME_DIR, "G6SET": "1", "LastUse": "6"}, settings["SYSTEM"])
+        self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings["G6JMR"])
+
+    def check_progress_pixels(self, sandbox, progress, picture):
+        """While the progress window runs: a sunken box in which pure-blue
+        boxes 10 wide stand 15 apart from its left."""
+        left, top, right, bottom = harness.screen_rect(progress, picture)
+        shot = os.path.join(sandbox.dir, "progress.png")
+
+        def two_boxes():
+            image = sandbox.screenshot(shot)
+            runs = harness.blue_runs(image, left, top, right, bottom)
+            return (image, runs) if len(runs) >= 2 else None
+
+        found = harness.wait_until(two_boxes, deadline=30, interval=0.3)
+        self.assertIsNotNone(found, "no blue boxes in the progress window")
+        image, runs = found
+        self.assertTrue(all(w == 10 for _, w in runs), runs)
+        self.assertTrue(0 <= runs[0][0] <= 3, runs)  # inside the border
+        self.assertEqual([runs[0][0] + 15 * i for i in range(len(runs))], [x for x, _ in runs])
+
+        def brightness(x, y):
+            return sum(image.pixel(x, y))
+        middle_x, middle_y = (left + right) // 2, (top + bottom) // 2
+        self.assertLess(brightness(middle_x, top), brightness(middle_x, bottom - 1), "not sunken")
+        self.assertLess(brightness(left, middle_y), brightness(right - 1, middle_y), "not sunken")
+
+    def test_reinstall(self):
+        # Over an earlier installation, with a set already in use.
+        sandbox = self.sandbox()
+        os.makedirs(self.set_dir(sandbox))
+        harness.write(self.set_dir(sandbox, "G6Q.DAT"), b"old questions")
+        harness.write(self.set_dir(sandbox, "G6PIC.DAT"), b"old pictures")
+        run = self.setup_run(sandbox)
+        sandbox.reg_add(harness.SETTINGS_KEY + "\\SYSTEM", "LastUse", "3")
+        sandbox.reg_add(harness.SETTINGS_KEY + "\\G6JMR", "LevelNum", "5")
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual(QUESTION_BYTES, harness.read(self.set_dir(sandbox, "G6Q.DAT")))
+        self.assertEqual(PICTURE_BYTES, harness.read(self.set_dir(sandbox, "G6PIC.DAT")))
+        self.assertEqual(["G6PIC.DAT", "G6Q.DAT"], sorted(os.listdir(self.set_dir(sandbox))))
+        settings = sandbox.settings()
+        self.assertEqual({"ExePath": GAME_DIR, "G6SET": "1", "LastUse": "3"}, settings["SYSTEM"])
+        self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings["G6JMR"])
+
+    def test_picture_missing(self):
+        run = self.setup_run(picture=False)
+        sandbox = run.sandbox
+        run.start()
+        self.confirm_then_answer(run, PICTURE_MISSING)
+        self.assertEqual(7, run.wait())
+        self.assertEqual(["G6Q.DAT"], os.listdir(self.set_dir(sandbox)))
+        self.assertEqual(QUESTION_BYTES, harness.read(self.set_dir(sandbox, "G6Q.DAT")))
+        source = sandbox.host_path(run.setup_dir)
+        self.assertEqual(QUESTION_BYTES, harness.read(os.path.join(source, "G6Q.DAT")))
+        self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
+
+    def test_picture_not_writable(self):
+        def directory(path):
+            os.makedirs(path)
+
+        def read_only(path):
+            harness.write(path, b"earlier pictures")
+            os.chmod(path, 0o444)
+
+        for block in (directory, read_only):
+            with self.subTest(target=block.__name__):
+                sandbox = self.sandbox(name=f"test_picture_not_writable_{block.__name__}")
+                target = self.set_dir(sandbox, "G6PIC.DAT")
+                os.makedirs(self.set_dir(sandbox))
+                block(target)
+                before = harness.snapshot(self.set_dir(sandbox))
+                run = self.setup_run(sandbox)
+                sources = harness.snapshot(sandbox.host_path(run.setup_dir))
+                run.start()
+                self.confirm_then_answer(run, PICTURE_NOT_COPIED)
+                self.assertEqual(9, run.wait())
+
+                self.assertEqual(sources, harness.snapshot(sandbox.host_path(run.setup_dir)))
+                after = harness.snapshot(self.set_dir(sandbox))
+                self.assertEqual(QUESTION_BYTES, after.pop("G6Q.DAT", None))
+                self.assertEqual(before, after, "the blocked target changed, or a file was left")
+                self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
+                self.assertNotIn("G6JMR", sandbox.settings())
+
+
+for _name, (_layout, _message, _code) in CHECK_FAILURES.items():
+    def _check(self, layout=_layout, message=_message, code=_code):
+        self.assertRefused(self.setup_run(**layout), message, code)
+    setattr(SetupTest, "test_" + _name, _check)
+
+
+if __name__ == "__main__":
+    harness.main(["setup", "driver", "standin", "repo", "work"])
