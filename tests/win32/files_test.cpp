@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/api_path.h"
 #include "platform/win32/files.h"
+#include "platform/win32/system_error.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -158,6 +160,31 @@ TEST(FolderOfModuleTest, OnlyADrivesRootKeepsItsSeparator) {
     };
     for (const auto& [module, folder] : cases)
         EXPECT_EQ(platform::win32::folderOfModule(module), folder) << toUtf8(module);
+}
+
+TEST(SystemErrorTest, DescriptionIsTheSystemsOwnWordingAfterTheCode) {
+    const std::string denied = platform::win32::systemMessage(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(denied.rfind("エラー 5: ", 0), 0u) << denied;
+    EXPECT_GT(denied.size(), std::string("エラー 5: ").size());
+    EXPECT_EQ(denied.find_first_of("\r\n"), std::string::npos) << denied;
+    EXPECT_EQ(platform::win32::systemMessage(0x2000FFFF), "エラー 536936447");  // no text for it
+}
+
+// Wine itself takes long normal paths, so the extended form is checked here.
+TEST(ApiPathTest, LongPathsTakeTheExtendedLengthForm) {
+    const std::wstring name(MAX_PATH, L'字');
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\GAME\\G6Q.DAT", L"C:\\GAME\\G6Q.DAT"},
+        {L"C:\\" + name, L"\\\\?\\C:\\" + name},
+        {L"\\\\server\\share\\" + name, L"\\\\?\\UNC\\server\\share\\" + name},
+        {L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name},
+    };
+    for (const auto& [full, expected] : cases)
+        EXPECT_EQ(platform::win32::forApi(full), expected) << toUtf8(full.substr(0, 20));
+    // Just short of the limit CreateDirectoryW sets for the normal form.
+    const std::wstring edge = L"C:\\" + std::wstring(MAX_PATH - 12 - 4, L'a');
+    EXPECT_EQ(platform::win32::forApi(edge), edge);
+    EXPECT_EQ(platform::win32::forApi(edge + L"a"), L"\\\\?\\" + edge + L"a");
 }
 
 TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
