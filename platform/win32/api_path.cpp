@@ -15,8 +15,8 @@ Result<std::wstring> fullPath(std::string_view path) {
     const std::wstring wide = toWide(path);
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) return std::unexpected(systemError(GetLastError()));
         if (length < full.size()) {
             full.resize(length);

@@ -73,12 +73,12 @@ Result<std::string> Win32Files::findFile(const std::string& path) {
 
     const std::wstring pattern = forApi(*full);
     WIN32_FIND_DATAW found;
-    HANDLE raw = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                  FindExSearchNameMatch, nullptr, 0);
+    HANDLE raw = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                  nullptr, 0);
     DWORD code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (code == ERROR_INVALID_PARAMETER) {  // Vista knows only the standard level
-        raw = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found,
-                               FindExSearchNameMatch, nullptr, 0);
+        raw = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
+                               nullptr, 0);
         code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
     if (raw == INVALID_HANDLE_VALUE) {

@@ -12,9 +12,8 @@ namespace platform::win32 {
 namespace {
 
 constexpr const wchar_t* kMinchoFaces[] = {
-    L"MS Mincho",  L"Yu Mincho",   L"游明朝",           L"IPAMincho",
-    L"IPA明朝",    L"IPAexMincho", L"IPAex明朝",        L"Noto Serif CJK JP",
-    L"Noto Serif JP",
+    L"MS Mincho", L"Yu Mincho",         L"游明朝",        L"IPAMincho", L"IPA明朝", L"IPAexMincho",
+    L"IPAex明朝", L"Noto Serif CJK JP", L"Noto Serif JP",
 };
 
 int CALLBACK stopAtFirst(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {

@@ -14,8 +14,12 @@ namespace platform::win32 {
 namespace {
 
 float twipsPerPixel(int dpi) { return 1440.0f / static_cast<float>(dpi); }
-int toPixelsX(float twips) { return static_cast<int>(std::lround(twips / twipsPerPixel(screenDpiX()))); }
-int toPixelsY(float twips) { return static_cast<int>(std::lround(twips / twipsPerPixel(screenDpiY()))); }
+int toPixelsX(float twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel(screenDpiX())));
+}
+int toPixelsY(float twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel(screenDpiY())));
+}
 
 HCURSOR cursorFor(MousePointer pointer) {
     return LoadCursorW(nullptr, pointer == MousePointer::Hourglass ? IDC_WAIT : IDC_ARROW);
@@ -87,7 +91,8 @@ bool FormWindow::cursorInClientArea() const {
 }
 
 void FormWindow::repaint() {
-    if (hwnd()) RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (hwnd())
+        RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void FormWindow::showModeless() {
@@ -158,9 +163,7 @@ MessageResult FormWindow::messageBox(const std::string& text, const std::string&
 
 void FormWindow::addLabel(WindowLabel* label) { labels_.push_back(label); }
 
-void FormWindow::removeLabel(WindowLabel* label) {
-    std::erase(labels_, label);
-}
+void FormWindow::removeLabel(WindowLabel* label) { std::erase(labels_, label); }
 
 void FormWindow::invalidate(const RECT& area) {
     if (hwnd()) InvalidateRect(hwnd(), &area, FALSE);

@@ -27,11 +27,10 @@ std::unexpected<Error> failure(LSTATUS status) {
 }  // namespace
 
 Result<std::string> Win32SettingsStore::get(const std::string& app, const std::string& section,
-                                            const std::string& key,
-                                            const std::string& fallback) {
+                                            const std::string& key, const std::string& fallback) {
     HKEY raw = nullptr;
-    LSTATUS status =
-        RegOpenKeyExW(HKEY_CURRENT_USER, sectionKey(app, section).c_str(), 0, KEY_QUERY_VALUE, &raw);
+    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, sectionKey(app, section).c_str(), 0,
+                                   KEY_QUERY_VALUE, &raw);
     if (status == ERROR_FILE_NOT_FOUND) return fallback;
     if (status != ERROR_SUCCESS) return failure(status);
     const UniqueKey opened(raw);

@@ -26,13 +26,13 @@ TitleWindow::TitleWindow(UniqueBrush back, Handler onActivate)
 TitleWindow::~TitleWindow() { unload(); }
 
 Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance, Colour back,
-                                                          Handler onActivate) {
+                                                         Handler onActivate) {
     UniqueBrush brush(CreateSolidBrush(back));  // 0x00BBGGRR is a COLORREF already
     if (!brush) return std::unexpected(systemError(GetLastError()));
     auto window = std::make_unique<TitleWindow>(std::move(brush), std::move(onActivate));
 
-    window->owner_.reset(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                         nullptr, instance, nullptr));
+    window->owner_.reset(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                         instance, nullptr));
     if (!window->owner_) return std::unexpected(systemError(GetLastError()));
 
     if (auto created = window->createWindow(0, kTitleClass, WS_POPUP | WS_CLIPCHILDREN,

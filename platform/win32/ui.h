@@ -29,8 +29,7 @@ public:
 
     std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) override;
     std::unique_ptr<Window> createProgressWindow(Window& owner) override;
-    std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font,
-                                       Colour text) override;
+    std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font, Colour text) override;
     std::unique_ptr<DrawingBox> createDrawingBox(Window& window) override;
     std::unique_ptr<Timer> createTimer(Window& window, int intervalMs, Handler onTick) override;
 

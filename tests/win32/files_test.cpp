@@ -115,9 +115,9 @@ TEST_F(FilesTest, FindFileTakesTheNameLiterally) {
         {at("JIMORU.EX?"), ""},
         {at("J*.EXE"), ""},
         {at("*"), ""},
-        {at("JIMORU.EX<"), ""},  // a DOS wildcard to FindFirstFile
+        {at("JIMORU.EX<"), ""},              // a DOS wildcard to FindFirstFile
         {at("JIMORU.EXE\\JIMORU.EXE"), ""},  // a file used as a folder
-        {at("DATA.EXE"), ""},  // a folder is not a file
+        {at("DATA.EXE"), ""},                // a folder is not a file
         {dir + "\\", ""},
         {at("JIMORU.EXE") + std::string("\0.txt", 5), ""},  // a NUL does not cut it short
     };
@@ -236,7 +236,9 @@ TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error().number, c.number);
         EXPECT_NE(copied.error().number, platform::kFileNotFound);
-        EXPECT_EQ(copied.error().description.rfind("エラー " + std::to_string(copied.error().system), 0), 0u)
+        EXPECT_EQ(
+            copied.error().description.rfind("エラー " + std::to_string(copied.error().system), 0),
+            0u)
             << copied.error().description;
     }
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "old");

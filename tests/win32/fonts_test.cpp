@@ -51,9 +51,9 @@ TEST_F(FontsTest, MissingMsMinchoGivesAnInstalledMincho) {
     ASSERT_FALSE(installed("ＭＳ 明朝")) << "this test wants a system without it";
     const auto title = label();
     title->setFontName("ＭＳ 明朝");
-    const std::set<std::string> minchos = {"MS Mincho",   "Yu Mincho",  "游明朝",
-                                           "IPAMincho",   "IPA明朝",    "IPAexMincho",
-                                           "IPAex明朝",   "Noto Serif CJK JP", "Noto Serif JP"};
+    const std::set<std::string> minchos = {"MS Mincho", "Yu Mincho",         "游明朝",
+                                           "IPAMincho", "IPA明朝",           "IPAexMincho",
+                                           "IPAex明朝", "Noto Serif CJK JP", "Noto Serif JP"};
     EXPECT_TRUE(minchos.contains(title->fontName())) << title->fontName();
     EXPECT_TRUE(installed(title->fontName())) << title->fontName();
 }

@@ -52,13 +52,14 @@ TEST(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
     const std::string manifest(data, SizeofResource(image, found));
     FreeLibrary(image);
 
-    for (const char* part : {
-             R"(<requestedExecutionLevel level="asInvoker")",
-             R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
-             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
-             "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
-             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
-         })
+    for (
+        const char* part : {
+            R"(<requestedExecutionLevel level="asInvoker")",
+            R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
+            R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+            "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
+        })
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 

@@ -21,11 +21,11 @@ protected:
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kAppKey.c_str()); }
 
     // Writes a value the way another program might have left it.
-    void writeRaw(const std::string& section, const std::string& key, DWORD type,
-                  const void* data, DWORD bytes) {
+    void writeRaw(const std::string& section, const std::string& key, DWORD type, const void* data,
+                  DWORD bytes) {
         HKEY opened;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kAppKey + L"\\" + toWide(section)).c_str(),
-                                  0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kAppKey + L"\\" + toWide(section)).c_str(), 0,
+                                  nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(RegSetValueExW(opened, toWide(key).c_str(), 0, type,
                                  static_cast<const BYTE*>(data), bytes),
@@ -53,7 +53,10 @@ TEST_F(SettingsStoreTest, AbsentSectionOrKeyGivesTheFallback) {
 
 TEST_F(SettingsStoreTest, RoundTripsTextAsRegSzWithItsNul) {
     const std::vector<std::string> values = {
-        "C:\\Program Files\\ジモルガ\\", "", "1", std::string(300, 'x') + "漢字",
+        "C:\\Program Files\\ジモルガ\\",
+        "",
+        "1",
+        std::string(300, 'x') + "漢字",
     };
     for (const std::string& value : values) {
         SCOPED_TRACE(value);

@@ -1,8 +1,9 @@
 // Helpers for the Win32 tests under Wine.
 #include "support.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/text.h"
 
@@ -26,7 +27,8 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 50)),
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  static_cast<DWORD>(std::min<long long>(left.count(), 50)),
                                   QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -39,7 +41,8 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 
 void pumpFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
-    pumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= end; },
+              time + std::chrono::seconds(1));
 }
 
 COLORREF pixelAt(HWND window, int x, int y) {

@@ -166,7 +166,8 @@ TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
         EnableWindow(hwnd, c.enabled);
         title->setMousePointer(c.pointer);
         SetCursor(LoadCursorW(nullptr, IDC_CROSS));
-        SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(c.hit, WM_MOUSEMOVE));
+        SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                     MAKELPARAM(c.hit, WM_MOUSEMOVE));
         EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
     }
     EnableWindow(hwnd, TRUE);
@@ -178,7 +179,8 @@ TEST_F(WindowsTest, MousePointerChangesAtOnceUnderTheMouse) {
     SetCursorPos(screen.cx / 2, screen.cy / 2);
     POINT at{};
     GetCursorPos(&at);
-    if (at.x != screen.cx / 2 || at.y != screen.cy / 2) GTEST_SKIP() << "cannot move the mouse here";
+    if (at.x != screen.cx / 2 || at.y != screen.cy / 2)
+        GTEST_SKIP() << "cannot move the mouse here";
     SetCursor(LoadCursorW(nullptr, IDC_CROSS));
     title->setMousePointer(MousePointer::Hourglass);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
@@ -209,7 +211,7 @@ TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
     box->fillBox(15, 0, 25, 20, kBlue);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const std::vector<std::pair<POINT, COLORREF>> expected = {
-        {{0, 0}, kBlue}, {{9, 12}, kBlue}, {{10, 5}, face}, {{14, 5}, face},
+        {{0, 0}, kBlue},  {{9, 12}, kBlue}, {{10, 5}, face}, {{14, 5}, face},
         {{15, 5}, kBlue}, {{24, 5}, kBlue}, {{25, 5}, face}, {{100, 5}, face},
     };
     const auto allAsExpected = [&] {
@@ -219,8 +221,8 @@ TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
     };
     EXPECT_TRUE(allAsExpected()) << "not shown at once";
 
-    const HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
-                                       0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    const HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                       400, 300, nullptr, nullptr, nullptr, nullptr);
     UpdateWindow(cover);
     g6test::pumpFor(100ms);
     DestroyWindow(cover);
@@ -276,7 +278,8 @@ TEST_F(WindowsTest, MessageBoxIsOwnedByTheWindowAndReportsTheButton) {
             owner = GetWindow(box, GW_OWNER);
             PostMessageW(box, WM_COMMAND, c.press, 0);
         });
-        EXPECT_EQ(title->messageBox("ジモルガ：\n\n開始します。", "出題セットアップ", c.style), c.expected);
+        EXPECT_EQ(title->messageBox("ジモルガ：\n\n開始します。", "出題セットアップ", c.style),
+                  c.expected);
         EXPECT_EQ(owner, hwnd);
     }
 }
