@@ -6,6 +6,8 @@ import os
 import queue
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -198,6 +200,97 @@ def screen_rect(window, child):
     ox, oy = (int(n) for n in window["origin"].split(","))
     left, top, right, bottom = child.rect()
     return ox + left, oy + top, ox + right, oy + bottom
+
+
+# -- the mouse pointer, read from the X side
+
+class XPointer:
+    """The sandbox's X display, spoken to directly (X11 core protocol and the
+    XFIXES extension over its socket), to move the pointer and to see the
+    cursor shape that is really shown. From inside Wine a cursor handle of
+    another process tells nothing."""
+
+    def __init__(self, display):
+        number = display.split(":", 1)[1].split(".")[0]
+        self._socket = socket.socket(socket.AF_UNIX)
+        self._socket.settimeout(30)
+        self._socket.connect(f"/tmp/.X11-unix/X{number}")
+        self._socket.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self._recv(8)
+        data = self._recv(struct.unpack_from("<H", head, 6)[0] * 4)
+        if head[0] != 1:
+            raise RuntimeError("X server refused: " + data.decode(errors="replace"))
+        vendor_length, formats = struct.unpack_from("<H", data, 16)[0], data[21]
+        self._root = struct.unpack_from("<I", data, 32 + -(-vendor_length // 4) * 4 + 8 * formats)[0]
+        name = b"XFIXES"
+        self._socket.sendall(struct.pack("<BxHHxx", 98, 2 + -(-len(name) // 4), len(name))
+                             + name + b"\0" * (-len(name) % 4))
+        reply = self._reply()
+        if not reply[8]:
+            raise RuntimeError("the X server has no XFIXES")
+        self._xfixes = reply[9]
+        self._socket.sendall(struct.pack("<BBHII", self._xfixes, 0, 3, 4, 0))  # QueryVersion
+        self._reply()
+
+    def close(self):
+        self._socket.close()
+
+    def _recv(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self._socket.recv(count - len(data))
+            if not chunk:
+                raise EOFError("X server closed the connection")
+            data += chunk
+        return data
+
+    def _reply(self):
+        while True:
+            packet = self._recv(32)
+            if packet[0] == 0:
+                raise RuntimeError(f"X error {packet[1]}")
+            if packet[0] == 1:
+                return packet + self._recv(struct.unpack_from("<I", packet, 4)[0] * 4)
+            # an event: none were asked for, so pass over it
+
+    def move(self, x, y):
+        self._socket.sendall(struct.pack("<BxHIIhhHHhh", 41, 6, 0, self._root, 0, 0, 0, 0, x, y))
+
+    def cursor(self):
+        """(width, height, (hot x, hot y), ARGB pixels) of the cursor shown."""
+        self._socket.sendall(struct.pack("<BBH", self._xfixes, 4, 1))  # GetCursorImage
+        reply = self._reply()
+        _, _, width, height, hot_x, hot_y = struct.unpack_from("<hhHHHH", reply, 8)
+        return width, height, (hot_x, hot_y), struct.unpack_from(f"<{width * height}I", reply, 32)
+
+
+def cursor_shape(cursor):
+    """'arrow', 'wait' or 'other(...)'. An arrow points from its top left
+    corner; X's watch (Wine's wait cursor where there is no cursor theme)
+    is 16x16 held at 15,9, and a themed one is held near its middle."""
+    width, height, (hx, hy), _ = cursor
+    if hx <= 3 and hy <= 3:
+        return "arrow"
+    if (width, height, hx, hy) == (16, 16, 15, 9) or (
+            abs(2 * hx - width) <= width // 2 and abs(2 * hy - height) <= height // 2):
+        return "wait"
+    return f"other({width}x{height} hot {hx},{hy})"
+
+
+def pointer_shape_at(pointer, x, y, wanted, deadline):
+    """Moves the pointer to x, y (nudging it, for the program sees a cursor
+    change only when the mouse moves) until the shape is `wanted`; returns
+    the last shape seen."""
+    shapes = []
+    pointer.move(x, y)
+
+    def seen():
+        shapes.append(cursor_shape(pointer.cursor()))
+        pointer.move(x + len(shapes) % 2, y)
+        return shapes[-1] == wanted
+
+    wait_until(seen, deadline, interval=0.2)
+    return shapes[-1]
 
 
 # -- the UI driver's lines

@@ -195,6 +195,7 @@ class SetupTest(unittest.TestCase):
         self.assertEqual("G6SETUP_Form1", progress["owner"])
         picture = driver.expect("child")
         self.assertEqual((20, 30, 170, 50), picture.rect())
+        self.check_progress_pointer(sandbox, progress)
         self.check_progress_pixels(sandbox, progress, picture)
 
         completion = driver.expect("box")
@@ -209,6 +210,23 @@ class SetupTest(unittest.TestCase):
         settings = sandbox.settings()
         self.assertEqual({"ExePath": GAME_DIR, "G6SET": "1", "LastUse": "6"}, settings["SYSTEM"])
         self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings["G6JMR"])
+
+    def check_progress_pointer(self, sandbox, progress):
+        """The hourglass over the progress window and over the title window
+        behind it, as X shows it."""
+        pointer = harness.XPointer(sandbox.env["DISPLAY"])
+        self.addCleanup(pointer.close)
+        # Each time first over the caption, where the system's arrow shows, so
+        # that the shape seen next is a window's own answer to the pointer.
+        # The waits end before the progress window closes itself, after which
+        # a shape would say nothing about it.
+        ox, oy = (int(n) for n in progress["origin"].split(","))
+        caption = (ox + 60, (progress.rect()[1] + oy) // 2)
+        for name, x, y in [("progress window", ox + 10, oy + 10),
+                           ("title window", sandbox.width // 2, sandbox.height - 50)]:
+            self.assertEqual("arrow", harness.pointer_shape_at(pointer, *caption, "arrow", 2.5))
+            self.assertEqual("wait", harness.pointer_shape_at(pointer, x, y, "wait", 2.5),
+                             f"the pointer over the {name}")
 
     def check_progress_pixels(self, sandbox, progress, picture):
         """While the progress window runs: a sunken box in which pure-blue
