@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/paint_scope.h"
+
 namespace platform::win32 {
 
 Result<std::unique_ptr<PictureBox>> PictureBox::create(HINSTANCE instance, HWND parent) {
@@ -28,17 +30,15 @@ void PictureBox::fillBox(int x1, int y1, int x2, int y2, Colour colour) {
 }
 
 void PictureBox::paint(HWND hwnd) const {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(hwnd, &ps);
-    if (!dc) return;
-    FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+    const PaintScope paint(hwnd);
+    if (!paint.dc()) return;
+    FillRect(paint.dc(), &paint.area(), GetSysColorBrush(COLOR_BTNFACE));
     // The DC brush: a colour per box without a brush handle per box.
     const HGDIOBJ brush = GetStockObject(DC_BRUSH);
     for (const Box& box : boxes_) {
-        SetDCBrushColor(dc, box.colour);
-        FillRect(dc, &box.area, static_cast<HBRUSH>(brush));
+        SetDCBrushColor(paint.dc(), box.colour);
+        FillRect(paint.dc(), &box.area, static_cast<HBRUSH>(brush));
     }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT PictureBox::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -49,20 +49,20 @@ std::wstring availableFace(const std::wstring& face) {
     return face;
 }
 
-MadeFont makeFont(const FontSpec& spec, int dpi) {
+MadeFont makeFont(const FontSpec& request, int dpi) {
     MadeFont made;
-    made.pixelHeight = pixelHeightFor(spec.points, dpi);
+    made.pixelHeight = pixelHeightFor(request.points, dpi);
 
     LOGFONTW wanted{};
     wanted.lfHeight = -made.pixelHeight;  // negative: the character height, not the cell's
-    wanted.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-    wanted.lfItalic = spec.italic;
-    wanted.lfCharSet = static_cast<BYTE>(spec.charset);
+    wanted.lfWeight = request.bold ? FW_BOLD : FW_NORMAL;
+    wanted.lfItalic = request.italic;
+    wanted.lfCharSet = static_cast<BYTE>(request.charset);
     wanted.lfOutPrecision = OUT_DEFAULT_PRECIS;
     wanted.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     wanted.lfQuality = DEFAULT_QUALITY;
     wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    const std::wstring face = availableFace(toWide(spec.face));
+    const std::wstring face = availableFace(toWide(request.face));
     face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
     made.font.reset(CreateFontIndirectW(&wanted));
 

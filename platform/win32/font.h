@@ -23,6 +23,6 @@ float pointsFor(int pixelHeight, int dpi);
 // `face` itself where there is none of those either.
 std::wstring availableFace(const std::wstring& face);
 
-MadeFont makeFont(const FontSpec& spec, int dpi);
+MadeFont makeFont(const FontSpec& request, int dpi);
 
 }  // namespace platform::win32

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/win32/label.h"
+#include "platform/win32/paint_scope.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/text.h"
 #include "platform/win32/timer.h"
@@ -198,12 +199,10 @@ bool FormWindow::setCursorFor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 void FormWindow::paint(HWND hwnd) {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(hwnd, &ps);
-    if (!dc) return;
-    FillRect(dc, &ps.rcPaint, background_);
-    for (const WindowLabel* label : labels_) label->paint(dc);
-    EndPaint(hwnd, &ps);
+    const PaintScope paint(hwnd);
+    if (!paint.dc()) return;
+    FillRect(paint.dc(), &paint.area(), background_);
+    for (const WindowLabel* label : labels_) label->paint(paint.dc());
 }
 
 LRESULT FormWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,8 +11,7 @@ from harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 
 O = harness.OPTIONS
 
-# (title, icon, buttons, text) of each box, as the person sees them; an icon
-# of None is not checked.
+# (title, icon, buttons, text) of each box, as the person sees them.
 CONFIRMATION = ("出題セットアップ", "none", "OK,Cancel",
                 "ジモルガ：\n\n小六用出題プログラムのセットアップを開始します。\n")
 MESSAGE_1 = ("環境チェックエラー1", "critical", "OK",
@@ -26,7 +25,7 @@ MESSAGE_3 = ("環境チェックエラー3", "critical", "OK",
              "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
 COMPLETION = ("セットアップ完了", "information", "OK",
               "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n")
-PICTURE_MISSING = ("警告：出題ファイル検出不可", None, "OK",
+PICTURE_MISSING = ("警告：出題ファイル検出不可", "critical", "OK",
                    "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。")
 PICTURE_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical", "OK",
                       "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。")
@@ -66,8 +65,7 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(title, event["title"], event)
         self.assertEqual(text, event["text"], event)
         self.assertEqual(buttons, event["buttons"], event)
-        if icon:
-            self.assertEqual(icon, event["icon"], event)
+        self.assertEqual(icon, event["icon"], event)
         self.assertEqual("G6SETUP_Form1", event["owner"], event)
 
     def assertFinished(self, driver, kinds):

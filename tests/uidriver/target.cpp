@@ -51,12 +51,12 @@ int main() {
 
     int answer = 0;
     for (int i = 2; i < argc; ++i) {
-        const std::wstring spec = argv[i];
-        const size_t a = spec.find(L':'), b = spec.find(L':', a + 1);
+        const std::wstring boxArg = argv[i];
+        const size_t a = boxArg.find(L':'), b = boxArg.find(L':', a + 1);
         if (a == std::wstring::npos || b == std::wstring::npos) return 101;
-        const UINT style = static_cast<UINT>(std::stoul(spec.substr(0, a)));
-        answer = MessageBoxW(window, unescape(spec.substr(b + 1)).c_str(),
-                             unescape(spec.substr(a + 1, b - a - 1)).c_str(), style);
+        const UINT style = static_cast<UINT>(std::stoul(boxArg.substr(0, a)));
+        answer = MessageBoxW(window, unescape(boxArg.substr(b + 1)).c_str(),
+                             unescape(boxArg.substr(a + 1, b - a - 1)).c_str(), style);
     }
     DestroyWindow(window);
     return answer;
