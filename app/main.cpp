@@ -2,11 +2,17 @@
 // the process itself.
 #include <windows.h>
 
+#include "platform/win32/startup.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    platform::win32::restrictDllSearchToSystem();
+    // A second setup would copy and delete the same files at the same time.
+    const auto running = platform::win32::SingleInstance::claim();
+    if (!running) return setup::kAlreadyRunning;
+
     platform::win32::Win32Platform system(instance);
     try {
         setup::Form1 form1(system.platform());

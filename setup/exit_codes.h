@@ -16,6 +16,7 @@ enum ExitCode : int {
     kQuestionFileNotCopied = 8,
     kPictureFileNotCopied = 9,
     kSettingsNotSaved = 10,
+    kAlreadyRunning = 11,  // another setup was running; nothing was touched
 };
 
 }  // namespace setup

@@ -8,11 +8,28 @@
 
 namespace platform::win32 {
 
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+bool isAbsolute(std::wstring_view path) {
+    if (path.size() >= 3 && path[1] == L':' && isSeparator(path[2]))
+        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    // \\server\share, \\?\ and \\.\ alike; "\x" alone means the current drive.
+    return path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) &&
+           !isSeparator(path[2]);
+}
+
 Result<std::wstring> fullPath(std::string_view path) {
     // A NUL would silently cut the name short at the system boundary.
     if (path.find('\0') != std::string_view::npos)
         return std::unexpected(systemError(ERROR_INVALID_NAME));
     const std::wstring wide = toWide(path);
+    // Paths come from the settings store too; one that is not absolute would
+    // be resolved against whatever the current folder happens to be.
+    if (!isAbsolute(wide)) return std::unexpected(systemError(ERROR_BAD_PATHNAME));
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =

@@ -9,8 +9,13 @@
 
 namespace platform::win32 {
 
-// The absolute normal form (GetFullPathNameW) of a UTF-8 path; fails with the
-// system's code, ERROR_INVALID_NAME for text with a NUL in it.
+// X:\... or \\server\share\...: a path that names the same place whatever the
+// current folder and drive are.
+bool isAbsolute(std::wstring_view path);
+
+// The normal form (GetFullPathNameW) of an absolute UTF-8 path; fails with the
+// system's code, ERROR_BAD_PATHNAME for a relative path and ERROR_INVALID_NAME
+// for text with a NUL in it.
 Result<std::wstring> fullPath(std::string_view path);
 
 // `full` itself, or \\?\C:\... / \\?\UNC\server\share\... once it is long.

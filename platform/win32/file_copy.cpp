@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,12 +42,42 @@ private:
     UniqueFile file_;
 };
 
+constexpr wchar_t kTempPrefix[] = L"~g6copy";
+constexpr wchar_t kTempSuffix[] = L".tmp";
+
+bool isTempName(std::wstring_view name) {
+    const std::wstring_view prefix = kTempPrefix, suffix = kTempSuffix;
+    auto same = [](std::wstring_view a, std::wstring_view b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    return name.size() > prefix.size() + suffix.size() && same(name.substr(0, prefix.size()), prefix) &&
+           same(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// What a copy killed half way (power cut, task manager) left behind. A copy
+// still running elsewhere holds its file open, so deleting it fails harmlessly.
+void removeLeftoverTemps(const std::wstring& folder) {
+    const std::wstring pattern = forApi(folder + kTempPrefix + L"*" + kTempSuffix);
+    WIN32_FIND_DATAW found;
+    const HANDLE raw = FindFirstFileW(pattern.c_str(), &found);
+    if (raw == INVALID_HANDLE_VALUE) return;
+    const Unique<HANDLE, &FindClose> find(raw);
+    do {
+        // The pattern also matches short names; only the long name counts.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTempName(found.cFileName))
+            DeleteFileW(forApi(folder + found.cFileName).c_str());
+    } while (FindNextFileW(find.get(), &found));
+}
+
 // In the target's own folder, so the final move is a rename on one volume.
 std::expected<TempFile, DWORD> createTempBeside(const std::wstring& target) {
     const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
-    const std::wstring stem = folder + L"~g6copy" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    removeLeftoverTemps(folder);
+    const std::wstring stem =
+        folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring path = forApi(stem + std::to_wstring(attempt) + L".tmp");
+        std::wstring path = forApi(stem + std::to_wstring(attempt) + kTempSuffix);
         const HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw != INVALID_HANDLE_VALUE) return TempFile(std::move(path), UniqueFile(raw));
@@ -68,7 +99,9 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 }
 
 Result<long long> copyContents(HANDLE from, HANDLE to) {
-    std::vector<char> buffer(64 * 1024);
+    // Large enough that the system calls cost nothing beside the disk; the
+    // same whatever the size of the file.
+    std::vector<char> buffer(1024 * 1024);
     long long total = 0;
     for (;;) {
         DWORD got = 0;

@@ -14,7 +14,9 @@ namespace platform::win32 {
 namespace {
 
 // Codes that only say there is no such file, including for a name that could
-// not be a file at all (a file used as a folder gives ERROR_INVALID_NAME).
+// not be a file at all: a file used as a folder gives ERROR_INVALID_NAME, a
+// relative path ERROR_BAD_PATHNAME, one too long for any file system
+// ERROR_FILENAME_EXCED_RANGE.
 bool meansNothingThere(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -22,6 +24,7 @@ bool meansNothingThere(DWORD code) {
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_DIRECTORY:
+        case ERROR_FILENAME_EXCED_RANGE:
             return true;
         default:
             return false;

@@ -120,7 +120,21 @@ TEST_F(FilesTest, FindFileTakesTheNameLiterally) {
         {at("DATA.EXE"), ""},                // a folder is not a file
         {dir + "\\", ""},
         {at("JIMORU.EXE") + std::string("\0.txt", 5), ""},  // a NUL does not cut it short
+        // Never resolved against the current folder, which holds the game here.
+        {"JIMORU.EXE", ""},
+        {".\\JIMORU.EXE", ""},
+        {dir.substr(0, 2) + "JIMORU.EXE", ""},           // C:JIMORU.EXE
+        {dir.substr(2) + "\\JIMORU.EXE", ""},           // \folder\JIMORU.EXE
+        {"C:\\" + std::string(40000, 'a') + "\\JIMORU.EXE", ""},  // beyond any file system
     };
+    struct CurrentFolder {
+        explicit CurrentFolder(const std::string& folder) {
+            GetCurrentDirectoryW(MAX_PATH, previous);
+            SetCurrentDirectoryW(toWide(folder).c_str());
+        }
+        ~CurrentFolder() { SetCurrentDirectoryW(previous); }
+        wchar_t previous[MAX_PATH] = L"";
+    } current(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto found = files.findFile(c.path);
@@ -201,6 +215,22 @@ TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "new");
     EXPECT_EQ(readFile(at("G6Q.DAT")), "new");
     EXPECT_EQ(namesIn(at("G6JMR")), std::set<std::string>{"G6Q.DAT"});
+}
+
+TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
+    writeFile(at("G6Q.DAT"), "questions");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    const std::set<std::string> leftovers = {"~g6copy4242-0.tmp", "~G6COPY17-3.TMP"};
+    const std::set<std::string> others = {"~g6copy.txt", "my~g6copy1-0.tmp", "~g6copy.tmp",
+                                          "~g6copy1-0.tmp.bak"};
+    for (const std::string& name : leftovers) writeFile(at("G6JMR\\" + name), "half");
+    for (const std::string& name : others) writeFile(at("G6JMR\\" + name), "theirs");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR\\~g6copy5-0.tmp")).c_str(), nullptr));
+
+    ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
+    std::set<std::string> expected = others;
+    expected.insert({"G6Q.DAT", "~g6copy5-0.tmp"});
+    EXPECT_EQ(namesIn(at("G6JMR")), expected);
 }
 
 TEST_F(FilesTest, MissingSourceIsFileNotFoundAndWritesNothing) {

@@ -91,6 +91,20 @@ TEST_F(SettingsStoreTest, TextStoredWithoutItsNulReadsBackWhole) {
     }
 }
 
+TEST_F(SettingsStoreTest, TextOfAnyLengthReadsBackWhole) {
+    // Around the first buffer's size, and far beyond any path.
+    for (const size_t length : {63u, 64u, 65u, 200000u}) {
+        for (const bool withNul : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (withNul ? " with NUL" : " without NUL"));
+            std::wstring text(length, L'字');
+            text[length - 1] = L'\\';
+            const DWORD bytes = static_cast<DWORD>((length + (withNul ? 1 : 0)) * sizeof(wchar_t));
+            writeRaw("SYSTEM", "ExePath", REG_SZ, text.c_str(), bytes);
+            EXPECT_EQ(store.get(kApp, "SYSTEM", "ExePath", "UnInst").value(), platform::win32::toUtf8(text));
+        }
+    }
+}
+
 TEST_F(SettingsStoreTest, ValueThatIsNotTextIsAFailureNotTheFallback) {
     const DWORD number = 6;
     writeRaw("SYSTEM", "LastUse", REG_DWORD, &number, sizeof number);

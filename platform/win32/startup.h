@@ -1,0 +1,28 @@
+// What the program settles before it does anything else: where DLLs may come
+// from, and that only one setup runs at a time.
+#pragma once
+
+#include <optional>
+
+#include <windows.h>
+
+#include "platform/win32/unique_handle.h"
+
+namespace platform::win32 {
+
+// From here on, DLLs load from the system folder only, never from the
+// setup's own folder (a downloads folder, a shared stick) or the current one.
+void restrictDllSearchToSystem();
+
+// Held for the life of the process.
+class SingleInstance {
+public:
+    // Empty while another setup runs in this session.
+    static std::optional<SingleInstance> claim();
+
+private:
+    explicit SingleInstance(HANDLE mutex) : mutex_(mutex) {}
+    Unique<HANDLE, &CloseHandle> mutex_;
+};
+
+}  // namespace platform::win32
