@@ -3,36 +3,14 @@ use it, with the files and the registry checked from the outside."""
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from setup_case import (  # noqa: E402
+    COMPLETION, CONFIRMATION, DARK_BLUE, GREY, MESSAGE_1, MESSAGE_2, MESSAGE_3, PICTURE_MISSING, PICTURE_NOT_COPIED, SetupCase)
 from harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 
 O = harness.OPTIONS
-
-# (title, icon, buttons, text) of each box, as the person sees them.
-CONFIRMATION = ("出題セットアップ", "none", "OK,Cancel",
-                "ジモルガ：\n\n小六用出題プログラムのセットアップを開始します。\n")
-MESSAGE_1 = ("環境チェックエラー1", "critical", "OK",
-             "ジモルガ本体がインストールされてません。\n\nジモルガ本体を先にインストールして下さい。\n\n"
-             + " " * 21 + "終了します！")
-MESSAGE_2 = ("環境チェックエラー2", "critical", "OK",
-             "ルートディレクトリにインストールされています。\n\n"
-             "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
-MESSAGE_3 = ("環境チェックエラー3", "critical", "OK",
-             "インストールされたホルダーにジモルガ本体がありません。\n\n"
-             "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
-COMPLETION = ("セットアップ完了", "information", "OK",
-              "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n")
-PICTURE_MISSING = ("警告：出題ファイル検出不可", "critical", "OK",
-                   "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。")
-PICTURE_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical", "OK",
-                      "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。")
-
-SET_DIR = GAME_DIR + "G6JMR\\"
-DARK_BLUE = (0, 0, 192)
-GREY = (128, 128, 128)
 
 # The checks that stop the setup before it touches anything:
 # name -> (how the folders are laid out, the box, the exit code)
@@ -43,58 +21,7 @@ CHECK_FAILURES = {
 }
 
 
-class SetupTest(unittest.TestCase):
-    # -- fixture
-
-    def sandbox(self, size="1024x768", name=None):
-        sandbox = harness.Sandbox(O["repo"], os.path.join(O["work"], name or self._testMethodName),
-                                  size)
-        self.addCleanup(sandbox.stop)
-        return sandbox.start()
-
-    def setup_run(self, sandbox=None, **layout):
-        return harness.SetupRun(sandbox or self.sandbox(), O["setup"], O["standin"]).lay_out(**layout)
-
-    def state(self, run):
-        s = run.sandbox
-        return (harness.snapshot(s.host_path(GAME_DIR)),
-                harness.snapshot(s.host_path(run.setup_dir)), s.settings())
-
-    def assertBox(self, event, expected):
-        title, icon, buttons, text = expected
-        self.assertEqual(title, event["title"], event)
-        self.assertEqual(text, event["text"], event)
-        self.assertEqual(buttons, event["buttons"], event)
-        self.assertEqual(icon, event["icon"], event)
-        self.assertEqual("G6SETUP_Form1", event["owner"], event)
-
-    def assertFinished(self, driver, kinds):
-        events, rc = driver.finish()
-        self.assertEqual((kinds, 0), ([e.kind for e in events], rc), driver.lines)
-
-    def confirm_then_answer(self, run, second):
-        """Confirms, checks the one box that follows and answers it; returns
-        the confirmation's press and that box."""
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK", "box",
-                                         "press=OK", "gone=G6SETUP_Form1"])
-        driver.expect("window")
-        self.assertBox(driver.expect("box"), CONFIRMATION)
-        answered = driver.expect("pressed")
-        box = driver.expect("box")
-        self.assertBox(box, second)
-        self.assertFinished(driver, ["pressed", "gone"])
-        return answered, box
-
-    def assertRefused(self, run, message, code):
-        before = self.state(run)
-        run.start()
-        self.confirm_then_answer(run, message)
-        self.assertEqual(code, run.wait())
-        self.assertEqual(before, self.state(run), "a refused setup changed something")
-
-    def set_dir(self, sandbox, name=""):
-        return os.path.join(sandbox.host_path(SET_DIR), name)
-
+class SetupTest(SetupCase):
     # -- the confirmation and the checks
 
     def test_cancel(self):
