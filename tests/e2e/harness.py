@@ -107,8 +107,8 @@ class Sandbox:
 
     # -- registry, always through Wine's own reg.exe
 
-    def reg_add(self, key, name, value):
-        self.wine(["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"])
+    def reg_add(self, key, name, value, kind="REG_SZ"):
+        self.wine(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"])
 
     def settings(self):
         """{section: {name: value}} under the game's settings key."""
@@ -367,6 +367,11 @@ class Driver:
             raise AssertionError(f"expected a {kind!r} line, got {event!r}; so far: {self.lines}")
         return event
 
+    def kill(self):
+        if self._process.poll() is None:
+            self._process.kill()
+        self._process.wait(timeout=DEADLINE)
+
     def finish(self, deadline=DEADLINE):
         """Every remaining event and the driver's exit code."""
         rest = []
@@ -386,14 +391,17 @@ class SetupRun:
         self.setup_exe = setup_exe
         self.standin_exe = standin_exe
         self.setup_dir = SETUP_DIR
+        self.game_dir = GAME_DIR
         self.process = None
 
-    def lay_out(self, register=True, exe_path=GAME_DIR, game=True, question=True,
-                picture=True, setup_dir=None):
+    def lay_out(self, register=True, exe_path=None, game=True, question=True,
+                picture=True, setup_dir=None, game_dir=None):
         s = self.sandbox
-        os.makedirs(s.host_path(GAME_DIR), exist_ok=True)
+        if game_dir:
+            self.game_dir = game_dir
+        os.makedirs(s.host_path(self.game_dir), exist_ok=True)
         if game:
-            shutil.copyfile(self.standin_exe, s.host_path(GAME_DIR + "JIMORU.EXE"))
+            shutil.copyfile(self.standin_exe, s.host_path(self.game_dir + "JIMORU.EXE"))
         if setup_dir:
             self.setup_dir = setup_dir
         folder = s.host_path(self.setup_dir)
@@ -404,8 +412,17 @@ class SetupRun:
         if picture:
             write(os.path.join(folder, "G6PIC.DAT"), PICTURE_BYTES)
         if register:
-            s.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath", exe_path)
+            s.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath",
+                      self.game_dir if exe_path is None else exe_path)
         return self
+
+    def host_path(self, *names):
+        """A file in the setup's folder, or the folder itself."""
+        return os.path.join(self.sandbox.host_path(self.setup_dir), *names)
+
+    def set_path(self, *names):
+        """A file in the set's folder in the game's, or that folder itself."""
+        return os.path.join(self.sandbox.host_path(self.game_dir + "G6JMR\\"), *names)
 
     def start(self):
         folder = self.sandbox.host_path(self.setup_dir)
@@ -438,6 +455,26 @@ def snapshot(root):
         for f in files:
             found[os.path.relpath(os.path.join(folder, f), root)] = read(os.path.join(folder, f))
     return found
+
+
+class Tmpfs:
+    """A small file system of its own, mounted for one test, for a disk that
+    fills up or a folder that refuses changes. Needs the right to mount."""
+
+    def __init__(self, path, size):
+        self.path = path
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["umount", "-l", path], stderr=subprocess.DEVNULL)  # a crashed run's
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755",
+                                 "tmpfs", path], capture_output=True, text=True)
+        self.refused = result.returncode != 0 and (result.stderr.strip() or "mount failed")
+
+    def read_only(self):
+        subprocess.run(["mount", "-o", "remount,ro", self.path], check=True)
+
+    def unmount(self):
+        if not self.refused:
+            subprocess.run(["umount", "-l", self.path], stderr=subprocess.DEVNULL)
 
 
 def wait_until(condition, deadline=DEADLINE, interval=0.2):

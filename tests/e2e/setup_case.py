@@ -49,7 +49,7 @@ class SetupCase(unittest.TestCase):
 
     def state(self, run):
         s = run.sandbox
-        return (harness.snapshot(s.host_path(GAME_DIR)),
+        return (harness.snapshot(s.host_path(run.game_dir)),
                 harness.snapshot(s.host_path(run.setup_dir)), s.settings())
 
     def assertBox(self, event, expected):
@@ -65,7 +65,7 @@ class SetupCase(unittest.TestCase):
         self.assertEqual((kinds, 0), ([e.kind for e in events], rc), driver.lines)
 
     def confirm_then_answer(self, run, second):
-        """Confirms, checks the one box that follows and answers it; returns
+        """Confirms, checks the one box that follows (unless None) and answers it; returns
         the confirmation's press and that box."""
         driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK", "box",
                                          "press=OK", "gone=G6SETUP_Form1"])
@@ -73,7 +73,8 @@ class SetupCase(unittest.TestCase):
         self.assertBox(driver.expect("box"), CONFIRMATION)
         answered = driver.expect("pressed")
         box = driver.expect("box")
-        self.assertBox(box, second)
+        if second is not None:
+            self.assertBox(box, second)
         self.assertFinished(driver, ["pressed", "gone"])
         return answered, box
 

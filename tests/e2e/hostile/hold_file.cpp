@@ -1,5 +1,5 @@
-// Holds a file open the way another program might, until its standard input
-// closes:  hold_file.exe read|exclusive PATH
+// Holds a file open the way another program might, until it is killed:
+//   hold_file.exe read|exclusive PATH
 // "read" shares reading only, as a viewer does; "exclusive" shares nothing.
 #include <windows.h>
 
@@ -16,10 +16,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::printf("held\n");
     std::fflush(stdout);
-    char buffer[64];
-    DWORD got = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    }
+    Sleep(INFINITE);
     CloseHandle(file);
     return 0;
 }
