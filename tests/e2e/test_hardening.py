@@ -233,7 +233,7 @@ class HardeningTest(SetupCase):
     def test_killed_at_any_moment(self):
         sandbox = self.sandbox()
         run = self.setup_run(sandbox)
-        data = {"G6Q.DAT": os.urandom(16 * MiB), "G6PIC.DAT": os.urandom(96 * MiB)}
+        data = {"G6Q.DAT": os.urandom(24 * MiB), "G6PIC.DAT": os.urandom(128 * MiB)}
         old = {"G6Q.DAT": b"earlier questions", "G6PIC.DAT": b"earlier pictures"}
 
         def lay_out(earlier_set, remove_temps=True):
@@ -267,10 +267,12 @@ class HardeningTest(SetupCase):
             driver.kill()
             return self.check_whole(run, data, old)
 
-        # How long the installation takes here, up to the progress window.
+        # How long the file work takes here: until both sources are gone.
         lay_out(earlier_set=False)
         driver, answered = start_and_confirm()
-        driver.expect("window", deadline=300)
+        sources = [run.host_path(name) for name in data]
+        self.assertTrue(harness.wait_until(lambda: not any(map(os.path.exists, sources)),
+                                           deadline=300, interval=0.005))
         installation = time.monotonic() - answered
         os.kill(run.process.pid, signal.SIGKILL)
         run.wait()
@@ -279,7 +281,7 @@ class HardeningTest(SetupCase):
         moments = 24
         seen = {}
         for i in range(moments):
-            delay = installation * 1.2 * i / (moments - 1)
+            delay = installation * 1.1 * i / (moments - 1)
             lay_out(earlier_set=i % 2 == 1)
             seen.setdefault(kill_after(delay), []).append(round(delay, 3))
         print("after each kill, by delay:", seen, file=sys.stderr)
