@@ -99,9 +99,9 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 }
 
 Result<long long> copyContents(HANDLE from, HANDLE to) {
-    // Large enough that the system calls cost nothing beside the disk; the
-    // same whatever the size of the file.
-    std::vector<char> buffer(1024 * 1024);
+    // The same whatever the size of the file. Larger buffers measured slower:
+    // the bytes pass through the processor's cache twice, in and out.
+    std::vector<char> buffer(64 * 1024);
     long long total = 0;
     for (;;) {
         DWORD got = 0;

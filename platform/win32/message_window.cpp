@@ -43,11 +43,12 @@ LRESULT CALLBACK MessageWindow::windowProc(HWND hwnd, UINT message, WPARAM wPara
     return self->handleMessage(hwnd, message, wParam, lParam);
 }
 
-WindowClass::WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background)
+WindowClass::WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
+                         WNDPROC procedure)
     : instance_(instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &MessageWindow::windowProc;
+    wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = background;

@@ -43,7 +43,10 @@ private:
 // A window class registered for as long as this object lives.
 class WindowClass {
 public:
-    WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background);
+    // Windows of a class with the default procedure are plain system windows,
+    // with no MessageWindow behind them.
+    WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
+                WNDPROC procedure = &MessageWindow::windowProc);
     WindowClass(const WindowClass&) = delete;
     WindowClass& operator=(const WindowClass&) = delete;
     ~WindowClass();

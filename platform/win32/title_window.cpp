@@ -31,8 +31,8 @@ Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance, Col
     if (!brush) return std::unexpected(systemError(GetLastError()));
     auto window = std::make_unique<TitleWindow>(std::move(brush), std::move(onActivate));
 
-    window->owner_.reset(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                         instance, nullptr));
+    window->owner_.reset(CreateWindowExW(0, kTitleOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                         nullptr, instance, nullptr));
     if (!window->owner_) return std::unexpected(systemError(GetLastError()));
 
     if (auto created = window->createWindow(0, kTitleClass, WS_POPUP | WS_CLIPCHILDREN,

@@ -10,6 +10,10 @@
 namespace platform::win32 {
 
 inline constexpr wchar_t kTitleClass[] = L"G6SETUP_Form1";
+// The title window's hidden owner, which keeps it out of the task bar. A class
+// of our own: a system one such as STATIC would make the system load the
+// common controls (version 6, as the manifest asks) before the title shows.
+inline constexpr wchar_t kTitleOwnerClass[] = L"G6SETUP_Owner";
 
 class TitleWindow final : public FormWindow {
 public:

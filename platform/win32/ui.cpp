@@ -30,11 +30,13 @@ void check(const WindowClass& windowClass) {
 Win32Ui::Win32Ui(HINSTANCE instance)
     : instance_(instance),
       // The forms paint their own backgrounds (see FormWindow::paint).
+      titleOwnerClass_(instance, kTitleOwnerClass, nullptr, &DefWindowProcW),
       titleClass_(instance, kTitleClass, nullptr),
       progressClass_(instance, kProgressClass, nullptr),
       pictureClass_(instance, kPictureClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
 
 std::unique_ptr<Window> Win32Ui::createTitleWindow(Colour back, Handler onActivate) {
+    check(titleOwnerClass_);
     check(titleClass_);
     return orThrow(TitleWindow::create(instance_, back, std::move(onActivate)));
 }

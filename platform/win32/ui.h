@@ -35,6 +35,7 @@ public:
 
 private:
     HINSTANCE instance_;
+    WindowClass titleOwnerClass_;
     WindowClass titleClass_;
     WindowClass progressClass_;
     WindowClass pictureClass_;
