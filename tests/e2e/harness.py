@@ -380,6 +380,30 @@ class Driver:
         return rest, self._process.wait(timeout=deadline)
 
 
+class HeldDriver(Driver):
+    """A Driver whose standard input stays open, so that each of its `pause`
+    steps holds it until go_on()."""
+
+    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
+        self.lines = []
+        self._echo = echo
+        self._queue = queue.Queue()
+        with open(os.path.join(sandbox.dir, "wine.log"), "ab") as log:
+            self._process = subprocess.Popen(
+                ["wine", driver_exe, f"--timeout={timeout}", *steps], env=sandbox.env,
+                cwd=sandbox.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
+        sandbox._children.append(self._process)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def go_on(self):
+        self._process.stdin.write(b"\n")
+        self._process.stdin.flush()
+
+    def finish(self, deadline=DEADLINE):
+        self._process.stdin.close()  # no pause left to hold it
+        return super().finish(deadline)
+
+
 # -- the game and the setup laid out in a sandbox
 
 class SetupRun:

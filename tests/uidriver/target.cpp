@@ -1,14 +1,17 @@
 // A program for the UI driver to drive in its own tests: a window of a chosen
 // class, then one message box after another owned by it.
 //
-//   uidriver_target.exe CLASS STYLE:TITLE:TEXT...
+//   uidriver_target.exe [--child-after=MS] CLASS STYLE:TITLE:TEXT...
 //
-// The window has a child of class CLASS_Child at client 20,30, 150x20.
+// The window has a child of class CLASS_Child at client 20,30, 150x20; with
+// --child-after the window is first shown bare, in one colour, and the child
+// appears MS milliseconds later.
 // STYLE is the message box style number; "\n" in TITLE or TEXT stands for a
 // line feed and "\\" for a backslash. The exit code is the answer to the last box.
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -31,26 +34,39 @@ std::wstring unescape(const std::wstring& text) {
 int main() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argc < 2) return 100;
+    int first = 1;
+    DWORD childAfter = 0;
+    if (argc > 1 && std::wcsncmp(argv[1], L"--child-after=", 14) == 0) {
+        childAfter = std::wcstoul(argv[1] + 14, nullptr, 10);
+        ++first;
+    }
+    if (argc < first + 1) return 100;
+    const LPCWSTR windowClass = argv[first];
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = argv[1];
+    wc.lpszClassName = windowClass;
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, argv[1], L"標的", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
+    HWND window = CreateWindowExW(0, windowClass, L"標的", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200,
                                   nullptr, nullptr, wc.hInstance, nullptr);
-    const std::wstring childClass = std::wstring(argv[1]) + L"_Child";
+    const std::wstring childClass = std::wstring(windowClass) + L"_Child";
     wc.lpszClassName = childClass.c_str();
     RegisterClassW(&wc);
-    CreateWindowExW(WS_EX_CLIENTEDGE, childClass.c_str(), L"", WS_CHILD | WS_VISIBLE, 20, 30, 150,
-                    20, window, nullptr, wc.hInstance, nullptr);
+    HWND child = CreateWindowExW(WS_EX_CLIENTEDGE, childClass.c_str(), L"",
+                                 WS_CHILD | (childAfter ? 0 : WS_VISIBLE), 20, 30, 150, 20, window,
+                                 nullptr, wc.hInstance, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    if (childAfter) {
+        Sleep(childAfter);
+        ShowWindow(child, SW_SHOW);
+        UpdateWindow(child);
+    }
 
     int answer = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const std::wstring boxArg = argv[i];
         const size_t a = boxArg.find(L':'), b = boxArg.find(L':', a + 1);
         if (a == std::wstring::npos || b == std::wstring::npos) return 101;

@@ -74,6 +74,40 @@ class DriverTest(unittest.TestCase):
                 self.assertEqual(last, events[0].line.split(" ", 1)[1])
                 self.assertGreaterEqual(events[0].ms, 2000)
 
+    def test_started_program(self):
+        sandbox = self.sandbox()
+        target = "Z:" + O["target"].replace("/", "\\")
+        driver = harness.Driver(sandbox, O["driver"], [
+            f'start="{target}" --child-after=1500 UIDRIVER_Late 1:late:text',
+            "window=UIDRIVER_Late", "painted=UIDRIVER_Late", "box", "press=Cancel", "exited"])
+        started = driver.expect("started")
+        shown = driver.expect("window")
+        painted = driver.expect("painted")
+        driver.expect("box")
+        driver.expect("pressed")
+        self.assertEqual("2", driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+        self.assertLessEqual(started.ms, shown.ms)
+        # Shown bare for 1.5 s: a window on the screen is not yet a painted one.
+        self.assertGreaterEqual(painted.ms - shown.ms, 1300)
+
+    def test_pause(self):
+        sandbox = self.sandbox()
+        held = harness.HeldDriver(sandbox, O["driver"], ["pause", "exited"])
+        paused = held.expect("paused")
+        with self.assertRaises(AssertionError):
+            held.next(deadline=1.5)
+        held.go_on()
+        error = held.expect("error")
+        self.assertEqual("exited no program was started", error.rest)
+        self.assertGreaterEqual(error.ms - paused.ms, 1400)  # two clocks, both coarse
+        self.assertEqual(2, held.finish()[1])
+        # Without a caller to answer, the end of the input lets it go on.
+        driver = harness.Driver(sandbox, O["driver"], ["pause", "exited"])
+        driver.expect("paused")
+        driver.expect("error")
+        self.assertEqual(2, driver.finish()[1])
+
 
 if __name__ == "__main__":
     harness.main(["driver", "target", "repo", "work"])

@@ -14,6 +14,15 @@
 //                  the moment of the press, so what follows is timed from it
 //   gone=CLASS     wait until no visible top-level window of CLASS is left
 //   windows        list the visible top-level windows (for diagnosis)
+//   start=COMMAND  start a program (COMMAND is its whole command line) in its
+//                  own folder; "started" is stamped with the moment just
+//                  before it is created
+//   painted=CLASS  wait until a visible top-level window of CLASS shows more
+//                  than one colour in its client area, i.e. something has been
+//                  drawn on its background; stamped with that screen capture
+//   pause          wait for a line (or the end) on standard input, so that the
+//                  caller can look at the programs before the driver goes on
+//   exited         wait for the program of start= to end; report its exit code
 //
 // Every line starts with the milliseconds since the driver started. A step
 // that runs out of time prints "timeout ..." and the driver exits with 1; a
@@ -36,6 +45,9 @@ namespace {
 ULONGLONG g_start = 0;
 DWORD g_timeoutMs = 60000;
 constexpr DWORD kPollMs = 20;
+// painted= times a start of a few hundred milliseconds; a screen capture
+// takes several itself, so it waits only briefly between them.
+constexpr DWORD kPaintPollMs = 2;
 
 // ---------------------------------------------------------------- output
 
@@ -75,13 +87,14 @@ std::string quoted(const std::wstring& text) {
 
 // Written as bytes, not through the C runtime, so that the UTF-8 reaches a pipe
 // unchanged whatever the console code page is.
-void emit(const std::string& line) {
-    const std::string text =
-        std::to_string(GetTickCount64() - g_start) + " " + line + "\n";
+void emitAt(ULONGLONG stamp, const std::string& line) {
+    const std::string text = std::to_string(stamp - g_start) + " " + line + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
 }
+
+void emit(const std::string& line) { emitAt(GetTickCount64(), line); }
 
 std::string hex(std::uintptr_t value) {
     char buffer[32];
@@ -141,12 +154,12 @@ std::string ownerText(HWND hwnd) {
 }
 
 template <class Found>
-auto waitFor(Found found) -> decltype(found()) {
+auto waitFor(Found found, DWORD pollMs = kPollMs) -> decltype(found()) {
     const ULONGLONG deadline = GetTickCount64() + g_timeoutMs;
     for (;;) {
         if (auto result = found()) return result;
         if (GetTickCount64() >= deadline) return {};
-        Sleep(kPollMs);
+        Sleep(pollMs);
     }
 }
 
@@ -197,6 +210,11 @@ Pixels capture(HWND hwnd) {
     });
     ReleaseDC(nullptr, screen);
     return out;
+}
+
+bool blank(const Pixels& shown) {
+    return std::all_of(shown.data.begin(), shown.data.end(),
+                       [&](std::uint32_t p) { return p == shown.data.front(); });
 }
 
 int channelDistance(std::uint32_t a, std::uint32_t b) {
@@ -350,6 +368,7 @@ HWND findBox() {
 
 HWND g_window = nullptr;  // the last window reported by window=
 HWND g_box = nullptr;     // the last box reported by box
+HANDLE g_process = nullptr;  // the program of start=
 
 enum Outcome { kDone = 0, kTimedOut = 1, kFailed = 2 };
 
@@ -471,9 +490,80 @@ Outcome stepWindows() {
     return kDone;
 }
 
+Outcome stepStart(const std::wstring& command) {
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(command.c_str(), &count);
+    std::wstring program = words && count > 0 ? words[0] : L"";
+    LocalFree(words);
+    const size_t slash = program.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : program.substr(0, slash + 1);
+
+    std::wstring line = command;  // CreateProcessW may write to it
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const ULONGLONG stamp = GetTickCount64();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        emit("error start=" + toUtf8(command) + " code=" + std::to_string(GetLastError()));
+        return kFailed;
+    }
+    CloseHandle(info.hThread);
+    if (g_process) CloseHandle(g_process);
+    g_process = info.hProcess;
+    emitAt(stamp,
+           "started pid=" + std::to_string(info.dwProcessId) + " command=" + quoted(command));
+    return kDone;
+}
+
+Outcome stepPainted(const std::wstring& cls) {
+    ULONGLONG stamp = 0;
+    HWND hwnd = waitFor(
+        [&]() -> HWND {
+            HWND found = findTopLevel(cls);
+            if (!found) return nullptr;
+            stamp = GetTickCount64();
+            return blank(capture(found)) ? nullptr : found;
+        },
+        kPaintPollMs);
+    if (!hwnd) {
+        emit("timeout painted=" + toUtf8(cls));
+        return kTimedOut;
+    }
+    g_window = hwnd;
+    emitAt(stamp, "painted class=" + toUtf8(cls));
+    return kDone;
+}
+
+Outcome stepPause() {
+    emit("paused");
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char c = 0;
+    DWORD got = 0;
+    while (in && in != INVALID_HANDLE_VALUE && ReadFile(in, &c, 1, &got, nullptr) && got == 1 &&
+           c != '\n') {
+    }
+    return kDone;
+}
+
+Outcome stepExited() {
+    if (!g_process) {
+        emit("error exited no program was started");
+        return kFailed;
+    }
+    if (WaitForSingleObject(g_process, g_timeoutMs) != WAIT_OBJECT_0) {
+        emit("timeout exited");
+        return kTimedOut;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(g_process, &code);
+    emit("exited code=" + std::to_string(code));
+    return kDone;
+}
+
 int usage() {
     emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
-         "press=BUTTON|gone=CLASS|windows ...");
+         "press=BUTTON|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited ...");
     return 2;
 }
 
@@ -511,6 +601,10 @@ int main() {
         else if (verb == L"press" && !value.empty()) outcome = stepPress(toUtf8(value));
         else if (verb == L"gone" && !value.empty()) outcome = stepGone(value);
         else if (verb == L"windows" && eq == std::wstring::npos) outcome = stepWindows();
+        else if (verb == L"start" && !value.empty()) outcome = stepStart(value);
+        else if (verb == L"painted" && !value.empty()) outcome = stepPainted(value);
+        else if (verb == L"pause" && eq == std::wstring::npos) outcome = stepPause();
+        else if (verb == L"exited" && eq == std::wstring::npos) outcome = stepExited();
         else return usage();
         if (outcome != kDone) {
             stepWindows();  // what was on the screen instead

@@ -1,0 +1,371 @@
+"""The benchmark behind scripts/bench: G6SETUP.EXE in one Wine sandbox under
+build/bench/, each figure measured beside its reference in the same run,
+printed as one table."""
+
+import argparse
+import glob
+import os
+import platform
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+MIB = 1024 * 1024
+# (G6Q.DAT, G6PIC.DAT) in bytes
+LARGE = (64 * MIB, 1024 * MIB - 64 * MIB)
+SMALL = (MIB, MIB)
+NAMES = ("G6Q.DAT", "G6PIC.DAT")
+WAIT_MS = 11 * 1000  # the progress window's eleven ticks
+COMPLETION_TITLE = "セットアップ完了"
+SETUP_EXE = harness.SETUP_DIR + "G6SETUP.EXE"
+MINIMAL_DIR = "C:\\bench\\"
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+START_PAIRS = 3  # start runs per run of the others
+STEP_TIMEOUT = 300  # seconds: a slow disk may take minutes over a gigabyte
+
+
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def expect(driver, kind, **fields):
+    """The next driver event, which must be of `kind` with these fields."""
+    event = driver.next(STEP_TIMEOUT)
+    if event is None or event.kind != kind or any(event.fields.get(k) != v
+                                                  for k, v in fields.items()):
+        raise RuntimeError(f"expected {kind} {fields or ''}, got {event!r}: {driver.lines}")
+    return event
+
+
+class Bench:
+    def __init__(self, build):
+        self.build = build
+        self.driver_exe = os.path.join(build, "tests", "uidriver", "uidriver.exe")
+        self.setup_exe = os.path.join(build, "G6SETUP.EXE")
+        self.minimal_exe = os.path.join(build, "bench", "minimal_window.exe")
+        self.sandbox = harness.Sandbox(ROOT, os.path.join(ROOT, "build", "bench", "sandbox"))
+        self.can_drop = False
+
+    # -- the sandbox and its folders
+
+    def start(self):
+        self.sandbox.start()
+        s = self.sandbox
+        harness.SetupRun(s, self.setup_exe, os.path.join(self.build, "tests", "e2e", "JIMORU.exe")
+                         ).lay_out(question=False, picture=False)
+        os.makedirs(s.host_path(MINIMAL_DIR))
+        shutil.copy(self.minimal_exe, s.host_path(MINIMAL_DIR))
+        self.source = s.host_path(harness.SETUP_DIR)
+        self.target = s.host_path(harness.GAME_DIR + "G6JMR\\")
+        # On the prefix's drive, so that the setup and cp copy within one filesystem.
+        self.data = os.path.join(s.host_path("C:\\"), "bench-data")
+        for kind, sizes in (("large", LARGE), ("small", SMALL)):
+            os.makedirs(os.path.join(self.data, kind))
+            for name, size in zip(NAMES, sizes):
+                write_random(os.path.join(self.data, kind, name), size)
+        # Holds the sandbox's wineserver and desktop up between runs, so that
+        # no run pays for starting them.
+        self.keeper = self.driver(["windows", "pause"])
+        while self.keeper.next(STEP_TIMEOUT).kind != "paused":
+            pass
+        self.can_drop = drop_caches()
+
+    def stop(self):
+        if getattr(self, "keeper", None):
+            self.keeper.finish()
+        self.sandbox.stop()
+        if getattr(self, "data", None):
+            shutil.rmtree(self.data, ignore_errors=True)
+            shutil.rmtree(self.target, ignore_errors=True)
+
+    def lay_out(self, kind, target_folder=False):
+        """Fresh sources beside the setup (hard links: the setup deletes its
+        sources) and no target folder, or an empty one for cp."""
+        shutil.rmtree(self.target, ignore_errors=True)
+        if target_folder:
+            os.makedirs(self.target)
+        for name in NAMES:
+            path = os.path.join(self.source, name)
+            if os.path.exists(path):
+                os.remove(path)
+            os.link(os.path.join(self.data, kind, name), path)
+
+    def cold(self):
+        """Nothing of the data in memory, or, where caches cannot be dropped,
+        all of it, for the setup and the reference alike."""
+        subprocess.run(["sync"], check=True)
+        if self.can_drop:
+            drop_caches()
+        else:
+            for name in NAMES:
+                with open(os.path.join(self.source, name), "rb") as f:
+                    while f.read(8 * MIB):
+                        pass
+
+    # -- one run of each
+
+    def driver(self, steps):
+        return harness.HeldDriver(self.sandbox, self.driver_exe, steps, STEP_TIMEOUT, echo=False)
+
+    def finished(self, d, code):
+        events, rc = d.finish(STEP_TIMEOUT)
+        if [e.line.split(" ", 1)[1] for e in events] != [f"exited code={code}"] or rc != 0:
+            raise RuntimeError(f"expected exit code {code}: {d.lines}")
+
+    def setup_run(self, kind):
+        """{copy, done, copy_cpu} in seconds and hwm in bytes, for one full
+        installation with the data of `kind`."""
+        self.lay_out(kind)
+        if kind == "large":
+            self.cold()
+        d = self.driver(["start=" + SETUP_EXE, "box", "pause", "press=OK", "window=G6SETUP_Form2",
+                         "pause", "box", "pause", "press=OK", "exited"])
+        expect(d, "started")
+        expect(d, "box")
+        expect(d, "paused")
+        pid = setup_pid(self.sandbox.prefix)
+        cpu = cpu_seconds(pid)
+        d.go_on()
+        pressed = expect(d, "pressed")
+        progress = expect(d, "window")
+        expect(d, "paused")
+        cpu = cpu_seconds(pid) - cpu
+        d.go_on()
+        done = expect(d, "box", title=COMPLETION_TITLE)
+        expect(d, "paused")
+        hwm = peak_memory(pid)
+        d.go_on()
+        expect(d, "pressed")
+        self.finished(d, 0)
+        sizes = LARGE if kind == "large" else SMALL
+        copied = tuple(os.path.getsize(os.path.join(self.target, n)) for n in NAMES)
+        if copied != sizes:
+            raise RuntimeError(f"the setup copied {copied} bytes, not {sizes}")
+        return dict(copy=(progress.ms - pressed.ms) / 1000, done=(done.ms - pressed.ms) / 1000,
+                    hwm=hwm, copy_cpu=cpu)
+
+    def host_copy_run(self, tool):
+        """Seconds and CPU seconds of the same copy by `tool`: cp then sync of
+        the copies (the goal's reference), or dd, which reads and writes
+        64 KiB at a time and flushes each copy as the setup does."""
+        self.lay_out("large", target_folder=True)
+        self.cold()
+        sources = [os.path.join(self.source, n) for n in NAMES]
+        copies = [os.path.join(self.target, n) for n in NAMES]
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        begin = time.monotonic()
+        if tool == "cp":
+            subprocess.run(["cp", *sources, self.target], check=True)
+            subprocess.run(["sync", *copies], check=True)
+        else:
+            for source, copy in zip(sources, copies):
+                subprocess.run(["dd", f"if={source}", f"of={copy}", "bs=64K", "conv=fsync",
+                                "status=none"], check=True)
+        elapsed = time.monotonic() - begin
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return elapsed, (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+
+    def start_run(self, command, window_class, answer, code):
+        """Seconds from the process's start to its window painted; the box
+        that follows is answered so that it ends with `code`."""
+        d = self.driver(["start=" + command, "painted=" + window_class, "box", "press=" + answer,
+                         "exited"])
+        started = expect(d, "started")
+        painted = expect(d, "painted")
+        expect(d, "box")
+        expect(d, "pressed")
+        self.finished(d, code)
+        return (painted.ms - started.ms) / 1000
+
+    # -- all of it
+
+    def measure(self, runs):
+        m = dict(copy=[], cp=[], dd=[], copy_cpu=[], cp_cpu=[], dd_cpu=[], hwm_large=[],
+                 hwm_small=[], copy_small=[], start=[], minimal=[], done=[])
+        say("warming up: one start of each")
+        self.lay_out("small")
+        self.start_run(SETUP_EXE, "G6SETUP_Form1", "Cancel", 1)
+        self.start_run(MINIMAL_DIR + "minimal_window.exe", "BENCH_MinimalWindow", "OK", 0)
+        for i in range(runs):
+            say(f"run {i + 1}/{runs}: 1 GiB installation, cp + sync, dd")
+            # In turn order, so that none always goes first.
+            for which in (("setup", "cp", "dd") if i % 2 == 0 else ("dd", "cp", "setup")):
+                if which == "setup":
+                    r = self.setup_run("large")
+                    m["copy"].append(r["copy"])
+                    m["copy_cpu"].append(r["copy_cpu"])
+                    m["hwm_large"].append(r["hwm"])
+                    say(f"  setup {r['copy']:.3f} s, {r['copy_cpu']:.2f} s CPU")
+                else:
+                    elapsed, cpu = self.host_copy_run(which)
+                    m[which].append(elapsed)
+                    m[which + "_cpu"].append(cpu)
+                    say(f"  {which} {elapsed:.3f} s, {cpu:.2f} s CPU")
+        for i in range(runs):
+            say(f"run {i + 1}/{runs}: 1 MiB installation")
+            r = self.setup_run("small")
+            m["done"].append(r["done"] - WAIT_MS / 1000)
+            m["hwm_small"].append(r["hwm"])
+            m["copy_small"].append(r["copy"])
+            say(f"  progress window {r['copy']:.3f} s, completion {r['done']:.3f} s after OK")
+        # One start varies more than the difference sought, so three times the
+        # runs, each pair in turn order.
+        for i in range(START_PAIRS * runs):
+            say(f"start {i + 1}/{START_PAIRS * runs}: G6SETUP.EXE and the minimal window")
+            for which in (("setup", "minimal") if i % 2 == 0 else ("minimal", "setup")):
+                if which == "setup":
+                    m["start"].append(self.start_run(SETUP_EXE, "G6SETUP_Form1", "Cancel", 1))
+                else:
+                    m["minimal"].append(self.start_run(MINIMAL_DIR + "minimal_window.exe",
+                                                       "BENCH_MinimalWindow", "OK", 0))
+                say(f"  {which} {m['start' if which == 'setup' else 'minimal'][-1]:.3f} s")
+        return m
+
+
+# -- helpers
+
+def write_random(path, size):
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            chunk = min(left, 8 * MIB)
+            f.write(os.urandom(chunk))
+            left -= chunk
+
+
+def drop_caches():
+    try:
+        with open(DROP_CACHES, "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def setup_pid(prefix):
+    """The Linux pid of G6SETUP.EXE in the sandbox of `prefix` (Wine names the
+    process after the exe; other sandboxes may run one too)."""
+    for proc in glob.glob("/proc/[0-9]*"):
+        try:
+            with open(os.path.join(proc, "comm")) as f:
+                if f.read().strip() != "G6SETUP.EXE":
+                    continue
+            with open(os.path.join(proc, "environ"), "rb") as f:
+                if b"WINEPREFIX=" + prefix.encode() in f.read().split(b"\0"):
+                    return int(os.path.basename(proc))
+        except OSError:
+            continue  # a process that ended meanwhile
+    raise RuntimeError(f"no G6SETUP.EXE of {prefix} in /proc")
+
+
+def peak_memory(pid):
+    """VmHWM in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(f"no VmHWM for {pid}")
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def imports(exe):
+    result = subprocess.run([os.path.join(ROOT, "tests", "win32", "check-imports"), exe],
+                            capture_output=True, text=True)
+    dlls = [line.split()[-1] for line in result.stdout.splitlines() if line.strip()]
+    return dlls, result.returncode == 0
+
+
+def spread(values, unit, scale=1.0, digits=3):
+    return (f"{statistics.median(values) / scale:.{digits}f} {unit} "
+            f"[{min(values) / scale:.{digits}f}–{max(values) / scale:.{digits}f}]")
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def table(m, bench, runs):
+    med = statistics.median
+    copy_ratio = med(m["copy"]) / med(m["cp"])
+    dd_ratio = med(m["copy"]) / med(m["dd"])
+    start_ratio = med(m["start"]) / med(m["minimal"])
+    hwm_diff = med(m["hwm_large"]) - med(m["hwm_small"])
+    overhead = med(m["done"])
+    dlls, system_only = imports(bench.setup_exe)
+    rows = [
+        ("figure", "G6SETUP.EXE", "reference", "measure", "goal", "result"),
+        ("1 copy 1 GiB: OK → progress window", spread(m["copy"], "s"),
+         "cp+sync " + spread(m["cp"], "s"), f"{copy_ratio:.2f}×", "≤ 1.05×",
+         verdict(copy_ratio <= 1.05)),
+        ("1b the same copy against dd", spread(m["copy"], "s"), "dd " + spread(m["dd"], "s"),
+         f"{dd_ratio:.2f}×", "(none)", ""),
+        ("1c the same with 1 MiB files", spread(m["copy_small"], "s"), "—",
+         f"{med(m['copy_small']):.3f} s", "(none)", ""),
+        ("2 peak memory, 1 GiB vs 1 MiB files", spread(m["hwm_large"], "MiB", MIB, 2),
+         spread(m["hwm_small"], "MiB", MIB, 2), f"{hwm_diff / MIB:+.2f} MiB", "±1 MiB",
+         verdict(abs(hwm_diff) <= MIB)),
+        ("3 start → title painted", spread(m["start"], "s"),
+         "minimal " + spread(m["minimal"], "s"), f"{start_ratio:.2f}×", "≤ 1.2×",
+         verdict(start_ratio <= 1.2)),
+        ("4 OK → completion box − 11 s", spread(m["done"], "s"), "—", f"{overhead:.3f} s",
+         "< 0.5 s", verdict(overhead < 0.5)),
+        ("5 size; imported DLLs", f"{os.path.getsize(bench.setup_exe):,} B",
+         f"minimal {os.path.getsize(bench.minimal_exe):,} B",
+         " ".join(d.removesuffix(".dll") for d in dlls), "system DLLs", verdict(system_only)),
+    ]
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
+    lines.insert(1, "  ".join("-" * w for w in widths))
+    caches = ("page cache dropped before each copy run (sync; echo 3 > " + DROP_CACHES + ")"
+              if bench.can_drop else
+              "page cache NOT dropped (needs root): the sources are read into memory "
+              "before each copy run, for both")
+    return "\n".join([
+        f"G6SETUP.EXE benchmark: {runs} runs of each ({START_PAIRS * runs} of the start), "
+        "median [min–max]; ratios of the medians",
+        *lines,
+        "1: cp of both files between the same two folders, then sync of the two copies; "
+        "2: VmHWM at the completion box; 3: the minimal window is bench/minimal_window.cpp; "
+        "4: 1 MiB files",
+        "1b: dd bs=64K conv=fsync of each file, the setup's own way of copying done natively; "
+        "1c: what the interval holds besides copying",
+        f"copy CPU time (user + system, medians): G6SETUP.EXE {med(m['copy_cpu']):.2f} s, "
+        f"cp+sync {med(m['cp_cpu']):.2f} s, dd {med(m['dd_cpu']):.2f} s",
+        caches,
+        f"machine: {os.cpu_count()} cores, {platform.release()}, "
+        f"{subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}",
+    ])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, type=os.path.abspath)
+    parser.add_argument("--runs", type=int, default=5, help="runs of each figure (default 5)")
+    options = parser.parse_args()
+    if options.runs < 1:
+        parser.error("--runs must be at least 1")
+    bench = Bench(options.build)
+    try:
+        bench.start()
+        measured = bench.measure(options.runs)
+    finally:
+        bench.stop()
+    print(table(measured, bench, options.runs))
+
+
+if __name__ == "__main__":
+    main()
