@@ -51,7 +51,8 @@ bool isTempName(std::wstring_view name) {
         return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                     static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
     };
-    return name.size() > prefix.size() + suffix.size() && same(name.substr(0, prefix.size()), prefix) &&
+    return name.size() > prefix.size() + suffix.size() &&
+           same(name.substr(0, prefix.size()), prefix) &&
            same(name.substr(name.size() - suffix.size()), suffix);
 }
 

@@ -115,7 +115,7 @@ class HardeningTest(SetupCase):
         sandbox.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath", "6", kind="REG_DWORD")
         before = self.state(run)
         run.start()
-        answered, box = self.confirm_then_answer(run, None)
+        _, box = self.confirm_then_answer(run, None)
         self.assertEqual(("予期しないエラー", "critical", "OK"),
                          (box["title"], box["icon"], box["buttons"]))
         self.assertRegex(box["text"], r"\A予期しないエラーが発生しました。\n\nエラー \d+: .+\n\n終了します！\Z")
@@ -156,8 +156,8 @@ class HardeningTest(SetupCase):
         second = run.sandbox.spawn([run.setup_dir + "G6SETUP.EXE"], cwd=run.host_path())
         self.assertEqual(ALREADY_RUNNING, second.wait(timeout=DEADLINE))
         listed, _ = run.drive(O["driver"], ["windows"]).finish()
-        titles = [e["class"] for e in listed if e["class"] in ("G6SETUP_Form1", "#32770")]
-        self.assertEqual(["#32770", "G6SETUP_Form1"], sorted(titles), listed)
+        classes = [e["class"] for e in listed if e["class"] in ("G6SETUP_Form1", "#32770")]
+        self.assertEqual(["#32770", "G6SETUP_Form1"], sorted(classes), listed)
         self.assertEqual(before, self.state(run))
 
         self.assertFinished(run.drive(O["driver"], ["box", "press=Cancel", "gone=G6SETUP_Form1"]),

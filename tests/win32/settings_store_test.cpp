@@ -100,7 +100,8 @@ TEST_F(SettingsStoreTest, TextOfAnyLengthReadsBackWhole) {
             text[length - 1] = L'\\';
             const DWORD bytes = static_cast<DWORD>((length + (withNul ? 1 : 0)) * sizeof(wchar_t));
             writeRaw("SYSTEM", "ExePath", REG_SZ, text.c_str(), bytes);
-            EXPECT_EQ(store.get(kApp, "SYSTEM", "ExePath", "UnInst").value(), platform::win32::toUtf8(text));
+            EXPECT_EQ(store.get(kApp, "SYSTEM", "ExePath", "UnInst").value(),
+                      platform::win32::toUtf8(text));
         }
     }
 }
