@@ -1,9 +1,11 @@
-// G6SETUP.EXE: the title window's load handler is the whole setup, and it ends
-// the process itself.
+// G1SETUP.EXE ... G6SETUP.EXE: the title window's load handler is the whole
+// setup, and it ends the process itself. JIMORU_GRADE, set by the build for
+// each exe, fixes its edition: nothing the user can change picks another.
 #include <windows.h>
 
 #include "platform/win32/startup.h"
 #include "platform/win32/win32_platform.h"
+#include "setup/edition.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
 
@@ -13,9 +15,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const auto running = platform::win32::SingleInstance::claim();
     if (!running) return setup::kAlreadyRunning;
 
+    // The build makes exes only of the grades in the table.
+    const auto edition = setup::editionForGrade(JIMORU_GRADE);
+    if (!edition) return setup::kUnexpectedError;
+
     platform::win32::Win32Platform system(instance);
     try {
-        setup::Form1 form1(system.platform());
+        setup::Form1 form1(system.platform(), *edition);
         form1.onLoad();
     } catch (const platform::win32::WindowCreationError&) {
         MessageBoxW(nullptr, L"セットアップの画面を表示できませんでした。", L"出題セットアップ",

@@ -1,6 +1,7 @@
-"""The demo behind scripts/demo: G6SETUP.EXE in a Wine sandbox under
-build/demo/, either for a person to click through or, without a display,
-driven through its windows with a screenshot of each screen."""
+"""The demo behind scripts/demo: two editions, G3SETUP.EXE and then
+G6SETUP.EXE, installed into one game in a Wine sandbox under build/demo/,
+either for a person to click through or, without a display, driven through
+their windows with a screenshot of each of G6SETUP.EXE's screens."""
 
 import argparse
 import os
@@ -26,6 +27,7 @@ class Demo:
         self.repo = options.repo
         self.out = os.path.join(options.repo, "build", "demo")
         build = options.build
+        self.build = build
         self.setup_exe = os.path.join(build, "G6SETUP.EXE")
         self.driver_exe = os.path.join(build, "tests", "uidriver", "uidriver.exe")
         self.standin_exe = os.path.join(build, "tests", "e2e", "JIMORU.exe")
@@ -40,8 +42,9 @@ class Demo:
         for sandbox in self.sandboxes:
             sandbox.stop()
 
-    def run(self, sandbox, **layout):
-        return harness.SetupRun(sandbox, self.setup_exe, self.standin_exe).lay_out(**layout)
+    def run(self, sandbox, set_code="G6", **layout):
+        exe = os.path.join(self.build, set_code + "SETUP.EXE")
+        return harness.SetupRun(sandbox, exe, self.standin_exe, set_code).lay_out(**layout)
 
     def driver(self, sandbox, *steps):
         return harness.Driver(sandbox, self.driver_exe, list(steps), timeout=60, echo=False)
@@ -85,9 +88,25 @@ class Demo:
 
     # -- headless: the setup driven through its windows
 
+    def quick_installation(self, sandbox, set_code):
+        print(f"== {set_code}SETUP.EXE: confirm, wait for the progress, acknowledge")
+        run = self.run(sandbox, set_code).start()
+        driver = self.driver(sandbox, "window=G6SETUP_Form1", "box", "press=OK",
+                             "window=G6SETUP_Form2", "box", "press=OK", "gone=G6SETUP_Form1")
+        driver.expect("window")
+        self.show_box(driver.expect("box"))
+        driver.expect("pressed")
+        print(f"   pressed OK; progress window 「{driver.expect('window')['title']}」")
+        self.show_box(driver.expect("box"))
+        driver.finish()
+        print("   pressed OK")
+        self.show_exit(run.wait())
+
     def installation(self):
-        print("== installation: confirm, watch the progress, acknowledge")
         sandbox = self.sandbox("install")
+        # Another grade's set first, so the end shows two sets in one game.
+        self.quick_installation(sandbox, "G3")
+        print("\n== G6SETUP.EXE: confirm, watch the progress, acknowledge")
         run = self.run(sandbox).start()
         driver = self.driver(sandbox, "window=G6SETUP_Form1", "box")
         driver.expect("window")
@@ -163,12 +182,14 @@ class Demo:
     def interactive(self, display):
         sandbox = self.sandbox("interactive")
         sandbox.env["DISPLAY"] = display
-        run = self.run(sandbox)
+        runs = [self.run(sandbox, code) for code in ("G3", "G6")]
         print(f"game folder {harness.GAME_DIR} (stand-in JIMORU.EXE), registered as ExePath")
-        print(f"setup folder {run.setup_dir}: G6SETUP.EXE, G6Q.DAT, G6PIC.DAT")
-        print("starting G6SETUP.EXE in a Wine desktop window on", display)
-        self.show_exit(run.start().wait(deadline=None))
-        self.show_result(sandbox, run)
+        print(f"setup folder {runs[0].setup_dir}: G3SETUP.EXE, G3Q.DAT, G3PIC.DAT, "
+              "G6SETUP.EXE, G6Q.DAT, G6PIC.DAT")
+        for run in runs:
+            print(f"starting {run.exe_name} in a Wine desktop window on", display)
+            self.show_exit(run.start().wait(deadline=None))
+        self.show_result(sandbox, runs[-1])
 
 
 def display_usable(display):
@@ -186,7 +207,8 @@ def main():
                         help="drive it on a private display even where there is one")
     options = parser.parse_args()
     demo = Demo(options)
-    for exe in (demo.setup_exe, demo.driver_exe, demo.standin_exe):
+    for exe in (demo.setup_exe, os.path.join(demo.build, "G3SETUP.EXE"), demo.driver_exe,
+                demo.standin_exe):
         if not os.path.exists(exe):
             sys.exit(f"demo: {exe} is not built")
     os.makedirs(demo.out, exist_ok=True)

@@ -1,6 +1,7 @@
 #include "setup/form1.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "progress/form2.h"
 #include "setup/exit_codes.h"
@@ -37,11 +38,12 @@ std::string toUpperAscii(std::string text) {
 
 }  // namespace
 
-Form1::Form1(platform::Platform& platform)
+Form1::Form1(platform::Platform& platform, Edition edition)
     : platform_(platform),
       window_(platform.ui.createTitleWindow(kDarkBlue, [this] { onActivate(); })),
       label1_(platform.ui.createLabel(*window_, kCreationFont, kGrey)),
-      label2_(platform.ui.createLabel(*window_, kCreationFont, kWhite)) {}
+      label2_(platform.ui.createLabel(*window_, kCreationFont, kWhite)),
+      edition_(std::move(edition)) {}
 
 void Form1::onLoad() {
     showTitle();
@@ -52,13 +54,6 @@ void Form1::onLoad() {
 void Form1::onActivate() { window_->setMousePointer(platform::MousePointer::Default); }
 
 void Form1::showTitle() {
-    gradeLabel_ = "小六用";
-    questionMissingText_ = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
-    pictureMissingText_ = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
-    questionNotCopiedText_ = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。";
-    pictureNotCopiedText_ = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。";
-    setCode_ = "G6";
-
     const int width = window_->clientWidth();
     const float fontScale = (platform_.screen.twipsPerPixelY() / 15.0f) * width / 1024.0f;
 
@@ -72,7 +67,7 @@ void Form1::showTitle() {
     label2_->setFontSize(label1_->fontSize());
     label1_->setPosition(13, 18);
     label2_->setPosition(10, 15);
-    label1_->setText("ジモルガ：" + gradeLabel_ + "出題データセットアップ");
+    label1_->setText("ジモルガ：" + edition_.gradeLabel + "出題データセットアップ");
     label2_->setText(label1_->text());
 
     label1_->setVisible(true);
@@ -81,7 +76,7 @@ void Form1::showTitle() {
 }
 
 void Form1::confirmAndCheck() {
-    const std::string confirmation = std::string("ジモルガ：") + LF + LF + gradeLabel_ +
+    const std::string confirmation = std::string("ジモルガ：") + LF + LF + edition_.gradeLabel +
                                      "出題プログラムのセットアップを開始します。" + LF;
     if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
         MessageResult::Ok)
@@ -120,29 +115,29 @@ void Form1::confirmAndCheck() {
 }
 
 void Form1::install() {
-    const std::string setSection = setCode_ + "JMR";
+    const std::string setSection = edition_.setCode + "JMR";
     const std::string setDir = mainDir_ + setSection + "\\";
-    const std::string questionFile = setCode_ + "Q.DAT";
-    const std::string pictureFile = setCode_ + "PIC.DAT";
+    const std::string questionFile = edition_.setCode + "Q.DAT";
+    const std::string pictureFile = edition_.setCode + "PIC.DAT";
 
     // Usually fails only because the folder is there from an earlier run; a real
     // problem shows up as a failed copy.
     (void)platform_.files.createFolder(mainDir_ + setSection);
 
-    copyDataFile(questionFile, setDir, questionMissingText_, kQuestionFileMissing,
-                 questionNotCopiedText_, kQuestionFileNotCopied);
-    copyDataFile(pictureFile, setDir, pictureMissingText_, kPictureFileMissing,
-                 pictureNotCopiedText_, kPictureFileNotCopied);
+    copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
+                 edition_.questionNotCopiedText, kQuestionFileNotCopied);
+    copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
+                 edition_.pictureNotCopiedText, kPictureFileNotCopied);
 
     // Both copies are in place; a source that will not go away does no harm.
     (void)platform_.files.deleteFile(sourceDir_ + questionFile);
     (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
-    bool saved = platform_.settings.save(kApp, kSystem, setCode_ + "SET", "1").has_value();
+    bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
-        const std::string gradeDigit = std::to_string(setCode_.back() - '0');
+        const std::string gradeDigit = std::to_string(edition_.setCode.back() - '0');
         (void)platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit);
     }
     saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
@@ -154,10 +149,10 @@ void Form1::install() {
     }
 
     window_->setMousePointer(platform::MousePointer::Hourglass);
-    progress::Form2 form2(platform_, *window_, gradeLabel_);
+    progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
     form2.showModal();
 
-    window_->messageBox(std::string("ジモルガ 【 ") + gradeLabel_ + " 】" + LF + LF +
+    window_->messageBox(std::string("ジモルガ 【 ") + edition_.gradeLabel + " 】" + LF + LF +
                             "出題ファイルのインストールが完了しました。" + LF,
                         "セットアップ完了", MessageStyle::InformationOk);
     closeAndEnd(kCompleted);

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "setup/edition.h"
 
 namespace setup {
 
 class Form1 {
 public:
-    explicit Form1(platform::Platform& platform);
+    Form1(platform::Platform& platform, Edition edition);
 
     void onLoad();
     void onActivate();
@@ -33,14 +34,9 @@ private:
     std::unique_ptr<platform::Label> label1_;  // the grey shadow
     std::unique_ptr<platform::Label> label2_;  // the white title, drawn above
 
-    std::string gradeLabel_;
-    std::string setCode_;
+    const Edition edition_;
     std::string sourceDir_;
     std::string mainDir_;
-    std::string questionMissingText_;
-    std::string pictureMissingText_;
-    std::string questionNotCopiedText_;
-    std::string pictureNotCopiedText_;
 };
 
 }  // namespace setup

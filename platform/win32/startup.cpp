@@ -8,7 +8,8 @@ namespace {
 constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
 
-constexpr wchar_t kMutexName[] = L"Local\\JIMORU.G6SETUP.{5C2E8B1A-7F3D-4E61-9A0B-6D4C3E2F1A97}";
+// One name for every edition: they share the game's settings, LastUse above all.
+constexpr wchar_t kMutexName[] = L"Local\\JIMORU.SETUP.{5C2E8B1A-7F3D-4E61-9A0B-6D4C3E2F1A97}";
 
 }  // namespace
 

@@ -408,12 +408,15 @@ class HeldDriver(Driver):
 
 class SetupRun:
     """A sandbox with a registered game folder and a setup folder, ready to
-    start G6SETUP.EXE. Each knob breaks one thing the setup checks."""
+    start one edition's setup (G6SETUP.EXE unless told). Each knob breaks one
+    thing the setup checks."""
 
-    def __init__(self, sandbox, setup_exe, standin_exe):
+    def __init__(self, sandbox, setup_exe, standin_exe, set_code="G6"):
         self.sandbox = sandbox
         self.setup_exe = setup_exe
         self.standin_exe = standin_exe
+        self.set_code = set_code
+        self.exe_name = set_code + "SETUP.EXE"
         self.setup_dir = SETUP_DIR
         self.game_dir = GAME_DIR
         self.process = None
@@ -430,11 +433,11 @@ class SetupRun:
             self.setup_dir = setup_dir
         folder = s.host_path(self.setup_dir)
         os.makedirs(folder, exist_ok=True)
-        shutil.copyfile(self.setup_exe, os.path.join(folder, "G6SETUP.EXE"))
+        shutil.copyfile(self.setup_exe, os.path.join(folder, self.exe_name))
         if question:
-            write(os.path.join(folder, "G6Q.DAT"), QUESTION_BYTES)
+            write(os.path.join(folder, self.set_code + "Q.DAT"), QUESTION_BYTES)
         if picture:
-            write(os.path.join(folder, "G6PIC.DAT"), PICTURE_BYTES)
+            write(os.path.join(folder, self.set_code + "PIC.DAT"), PICTURE_BYTES)
         if register:
             s.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath",
                       self.game_dir if exe_path is None else exe_path)
@@ -446,11 +449,12 @@ class SetupRun:
 
     def set_path(self, *names):
         """A file in the set's folder in the game's, or that folder itself."""
-        return os.path.join(self.sandbox.host_path(self.game_dir + "G6JMR\\"), *names)
+        return os.path.join(self.sandbox.host_path(self.game_dir + self.set_code + "JMR\\"),
+                            *names)
 
     def start(self):
         folder = self.sandbox.host_path(self.setup_dir)
-        self.process = self.sandbox.spawn([self.setup_dir + "G6SETUP.EXE"], cwd=folder)
+        self.process = self.sandbox.spawn([self.setup_dir + self.exe_name], cwd=folder)
         return self
 
     def wait(self, deadline=DEADLINE):

@@ -15,17 +15,18 @@ namespace testing_setup {
 inline constexpr char kGameDir[] = "C:\\ジモルガ\\";
 inline constexpr char kSetupDir[] = "D:\\配布";
 
-// A machine where every check passes and both data files sit beside the setup.
-inline void arrangeRegisteredGame(fake::FakePlatform& fake) {
+// A machine where every check passes and both data files of the set sit
+// beside the setup.
+inline void arrangeRegisteredGame(fake::FakePlatform& fake, const std::string& setCode = "G6") {
     fake.folder = kSetupDir;
     fake.settings[fake::FakePlatform::key("JIMORU", "SYSTEM", "ExePath")] = kGameDir;
     fake.files[std::string(kGameDir) + "JIMORU.EXE"] = "MZ";
-    fake.files[std::string(kSetupDir) + "\\G6Q.DAT"] = "questions";
-    fake.files[std::string(kSetupDir) + "\\G6PIC.DAT"] = "pictures";
+    fake.files[std::string(kSetupDir) + "\\" + setCode + "Q.DAT"] = "questions";
+    fake.files[std::string(kSetupDir) + "\\" + setCode + "PIC.DAT"] = "pictures";
 }
 
-inline int runSetup(fake::FakePlatform& fake) {
-    setup::Form1 form1(fake.platform());
+inline int runSetup(fake::FakePlatform& fake, int grade = 6) {
+    setup::Form1 form1(fake.platform(), setup::editionForGrade(grade).value());
     try {
         form1.onLoad();
     } catch (const fake::Ended& ended) {

@@ -1,4 +1,4 @@
-// G6SETUP.EXE's own resources, read back as Windows reads them: the version
+// Every edition's own resources, read back as Windows reads them: the version
 // information shown in Explorer and the manifest the loader acts on. Under
 // Wine every program is treated as DPI aware and never elevated, so only the
 // resources themselves show whether Windows will do the same.
@@ -13,7 +13,26 @@
 
 namespace {
 
-std::wstring setupPath;  // the first argument: Z:/…/G6SETUP.EXE
+std::wstring buildFolder;  // the first argument: Z:/…/build/win32
+
+struct Edition {
+    const wchar_t* exe;
+    const wchar_t* description;
+};
+
+const Edition kEditions[] = {
+    {L"G1SETUP.EXE", L"ジモルガ 小一用出題データセットアップ"},
+    {L"G2SETUP.EXE", L"ジモルガ 小二用出題データセットアップ"},
+    {L"G3SETUP.EXE", L"ジモルガ 小三用出題データセットアップ"},
+    {L"G4SETUP.EXE", L"ジモルガ 小四用出題データセットアップ"},
+    {L"G5SETUP.EXE", L"ジモルガ 小五用出題データセットアップ"},
+    {L"G6SETUP.EXE", L"ジモルガ 小六用出題データセットアップ"},
+};
+
+class ResourcesTest : public testing::TestWithParam<Edition> {
+protected:
+    std::wstring setupPath = buildFolder + L"\\" + GetParam().exe;
+};
 
 std::wstring versionString(const std::vector<BYTE>& info, const wchar_t* name) {
     void* value = nullptr;
@@ -23,7 +42,7 @@ std::wstring versionString(const std::vector<BYTE>& info, const wchar_t* name) {
     return static_cast<const wchar_t*>(value);
 }
 
-TEST(ResourcesTest, VersionInformationIsJapanese) {
+TEST_P(ResourcesTest, VersionInformationIsJapaneseAndNamesItsOwnGrade) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(setupPath.c_str(), &ignored);
     ASSERT_GT(size, 0u) << platform::win32::toUtf8(setupPath);
@@ -38,11 +57,13 @@ TEST(ResourcesTest, VersionInformationIsJapanese) {
     EXPECT_EQ(translation[0], 0x0411);
     EXPECT_EQ(translation[1], 1200);
     // Mangled here if the script's UTF-8 was read in some other code page.
-    EXPECT_EQ(versionString(info, L"FileDescription"), L"ジモルガ 小六用出題データセットアップ");
-    EXPECT_EQ(versionString(info, L"OriginalFilename"), L"G6SETUP.EXE");
+    const std::wstring exe = GetParam().exe;
+    EXPECT_EQ(versionString(info, L"FileDescription"), GetParam().description);
+    EXPECT_EQ(versionString(info, L"OriginalFilename"), exe);
+    EXPECT_EQ(versionString(info, L"InternalName"), exe.substr(0, exe.size() - 4));
 }
 
-TEST(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
+TEST_P(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
     const HMODULE image = LoadLibraryExW(setupPath.c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -61,18 +82,26 @@ TEST(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
         })
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    const std::string name = platform::win32::toUtf8(GetParam().exe);
+    EXPECT_NE(manifest.find("name=\"" + name.substr(0, name.size() - 4) + "\""), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, ResourcesTest, testing::ValuesIn(kEditions),
+                         [](const testing::TestParamInfo<Edition>& info) {
+                             const std::string exe = platform::win32::toUtf8(info.param.exe);
+                             return exe.substr(0, exe.size() - 4);
+                         });
 
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s Z:/path/to/G6SETUP.EXE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s Z:/path/to/build/win32\n", argv[0]);
         return 2;
     }
-    setupPath = platform::win32::toWide(argv[1]);
-    for (wchar_t& c : setupPath)
+    buildFolder = platform::win32::toWide(argv[1]);
+    for (wchar_t& c : buildFolder)
         if (c == L'/') c = L'\\';
     return RUN_ALL_TESTS();
 }
