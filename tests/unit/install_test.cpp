@@ -111,7 +111,7 @@ TEST(Install, RecordsTheGradeAsLastUseOnlyWhereNoneIsSet) {
     arrangeRegisteredGame(unreadable);
     unreadable.settings["JIMORU\\SYSTEM\\LastUse"] = "4";
     unreadable.failingGets["JIMORU\\SYSTEM\\LastUse"] =
-        fake::FakePlatform::error(platform::kInvalidData);
+        fake::FakePlatform::error();
     ASSERT_EQ(runSetup(unreadable), setup::kCompleted);
     EXPECT_TRUE(logged(unreadable, "save JIMORU\\SYSTEM\\LastUse=6"));
 }
@@ -171,7 +171,7 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
     for (const auto& c : cases) {
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.failingCopies[c.target] = fake::FakePlatform::error(platform::kPermissionDenied);
+        fake.failingCopies[c.target] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake), c.exitCode);
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
@@ -187,7 +187,7 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
 TEST(Install, PassesOverASourceThatCannotBeDeleted) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
-    fake.failingDeletes[kSourceQ] = fake::FakePlatform::error(platform::kPermissionDenied);
+    fake.failingDeletes[kSourceQ] = fake::FakePlatform::error();
 
     EXPECT_EQ(runSetup(fake), setup::kCompleted);
     EXPECT_TRUE(logged(fake, "delete " + kSourcePic));
@@ -200,7 +200,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         SCOPED_TRACE(key);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.failingSaves[key] = fake::FakePlatform::error(platform::kPermissionDenied);
+        fake.failingSaves[key] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
         EXPECT_TRUE(logged(fake, "save JIMORU\\G6JMR\\RecPlayerNum=0"));
@@ -215,7 +215,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
     fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] =
-        fake::FakePlatform::error(platform::kPermissionDenied);
+        fake::FakePlatform::error();
     EXPECT_EQ(runSetup(fake), setup::kCompleted);
 }
 
