@@ -3,11 +3,13 @@
 // each exe, fixes its edition: nothing the user can change picks another.
 #include <windows.h>
 
+#include "platform/win32/message_box.h"
 #include "platform/win32/startup.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
+#include "setup/unexpected_error.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     platform::win32::restrictDllSearchToSystem();
@@ -23,10 +25,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     try {
         setup::Form1 form1(system.platform(), *edition);
         form1.onLoad();
-    } catch (const platform::win32::WindowCreationError&) {
-        MessageBoxW(nullptr, L"セットアップの画面を表示できませんでした。", L"出題セットアップ",
-                    MB_OK | MB_ICONERROR);
-        return setup::kUnexpectedError;
+    } catch (const platform::WindowCreationError& failed) {
+        platform::win32::showMessageBox(nullptr, setup::unexpectedErrorText(failed.error()),
+                                        setup::kUnexpectedErrorTitle,
+                                        platform::MessageStyle::CriticalOk);
     }
-    return setup::kCompleted;
+    // The load handler ends the process on every path; arriving here is a fault.
+    return setup::kUnexpectedError;
 }

@@ -7,26 +7,31 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
 
-// Error numbers the sequence can act on. Only FileNotFound changes its course;
-// the rest exist so that a report names the kind of failure.
-enum ErrorNumber : int {
-    kFileNotFound = 53,
-    kDiskFull = 61,
-    kPermissionDenied = 70,
-    kDiskNotReady = 71,
-    kPathFileAccess = 75,
-    kPathNotFound = 76,
-    kInvalidData = 13,  // a stored value that is not text
-};
+// The one error number the sequence acts on: the file named does not exist.
+// Any other failure has the number 0; what it was shows in `system` and
+// `description`, which every report carries.
+inline constexpr int kFileNotFound = 53;
 
 struct Error {
-    int number = 0;             // one of ErrorNumber, or kPathFileAccess for the rest
-    std::uint32_t system = 0;   // the operating system's own code, for reports
-    std::string description;    // the operating system's own wording
+    int number = 0;             // kFileNotFound or 0
+    std::uint32_t system = 0;   // the operating system's own code
+    std::string description;    // that code and the system's own wording of it
+};
+
+// What creating a window throws (see Ui).
+class WindowCreationError : public std::runtime_error {
+public:
+    explicit WindowCreationError(Error error)
+        : std::runtime_error(error.description), error_(std::move(error)) {}
+    const Error& error() const { return error_; }
+
+private:
+    Error error_;
 };
 
 template <class T>
@@ -35,6 +40,30 @@ using Status = std::expected<void, Error>;
 
 // 0x00BBGGRR, as the window definitions write colours.
 using Colour = std::uint32_t;
+
+// Geometry is always written across before down: left before top, x before y,
+// width before height, as the system writes it. Positions and sizes are in a
+// window's client pixels; a form's outer geometry is in twips (1/1440 inch).
+struct Position {
+    int left = 0;
+    int top = 0;
+};
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+struct Corner {
+    int x = 0;
+    int y = 0;
+};
+struct TwipsPosition {
+    float left = 0;
+    float top = 0;
+};
+struct TwipsSize {
+    float width = 0;
+    float height = 0;
+};
 
 enum class MousePointer { Default, Hourglass };
 
@@ -59,7 +88,7 @@ public:
     virtual std::string fontName() const = 0;  // the face really used
     virtual void setFontSize(float points) = 0;
     virtual float fontSize() const = 0;  // the size the font system really used
-    virtual void setPosition(int top, int left) = 0;
+    virtual void setPosition(Position position) = 0;
     virtual void setText(const std::string& text) = 0;
     virtual std::string text() const = 0;
     virtual void setVisible(bool visible) = 0;
@@ -70,9 +99,9 @@ public:
 class DrawingBox {
 public:
     virtual ~DrawingBox() = default;
-    virtual void setBounds(int left, int top, int width, int height) = 0;
-    // Fills the rectangle from (x1, y1) up to, not including, (x2, y2).
-    virtual void fillBox(int x1, int y1, int x2, int y2, Colour colour) = 0;
+    virtual void setBounds(Position position, Size size) = 0;
+    // Fills the rectangle from `from` up to, not including, `to`.
+    virtual void fillBox(Corner from, Corner to, Colour colour) = 0;
 };
 
 class Timer {
@@ -86,10 +115,10 @@ public:
     virtual int clientWidth() const = 0;
     virtual void setCaption(const std::string& caption) = 0;
     // Outer geometry in twips, as a form's Height, Width, Top and Left are kept.
-    virtual void setOuterSize(float widthTwips, float heightTwips) = 0;
+    virtual void setOuterSize(TwipsSize size) = 0;
     virtual float outerWidth() const = 0;
     virtual float outerHeight() const = 0;
-    virtual void setOuterPosition(float leftTwips, float topTwips) = 0;
+    virtual void setOuterPosition(TwipsPosition position) = 0;
     virtual void setMousePointer(MousePointer pointer) = 0;
     virtual void repaint() = 0;  // at once, not when the event loop gets to it
     virtual void showModeless() = 0;
@@ -103,12 +132,18 @@ public:
 
 using Handler = std::function<void()>;
 
+// The windows and what lives on them. Creating a window or a drawing box
+// throws where the system cannot make it: nothing could be shown in its place,
+// so the program's entry reports it and ends. Labels and timers do not throw.
 class Ui {
 public:
     virtual ~Ui() = default;
-    // Borderless, covering the whole screen, not in the task bar; hidden until shown.
+    // Borderless, covering the whole screen, not in the task bar; hidden until
+    // shown. Its pixels are the screen's own (see Platform::screen).
     virtual std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) = 0;
     // Fixed dialog frame with a caption and no control box, owned by `owner`.
+    // Its pixels, and those of what is on it, are a 96-DPI screen's, scaled to
+    // the screen's density (see Platform::screenAt96Dpi).
     virtual std::unique_ptr<Window> createProgressWindow(Window& owner) = 0;
     // Labels created later are drawn above those created earlier.
     virtual std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font,
@@ -161,7 +196,11 @@ public:
 
 struct Platform {
     Ui& ui;
+    // The screen in its own pixels, for the title, which follows the density itself.
     Screen& screen;
+    // The screen as a program made for 96 DPI sees it: 15 twips a pixel and its
+    // size in pixels of 96 DPI. The progress window is written in those.
+    Screen& screenAt96Dpi;
     SettingsStore& settings;
     Files& files;
     Process& process;

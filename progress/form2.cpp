@@ -29,20 +29,22 @@ void Form2::onLoad() {
 
     window_->setCaption(gradeLabel_ + "問題をインストール中．．．");
 
-    const platform::Screen& screen = platform_.screen;
-    window_->setOuterSize(200 * screen.twipsPerPixelX(), 100 * screen.twipsPerPixelY());
-    const float top = screen.heightPixels() * screen.twipsPerPixelY() / 2 -
+    // Written for a 96-DPI screen; the platform scales this window to the real one.
+    const platform::Screen& screen = platform_.screenAt96Dpi;
+    window_->setOuterSize(
+        {.width = 200 * screen.twipsPerPixelX(), .height = 100 * screen.twipsPerPixelY()});
+    const float top = static_cast<float>(screen.heightPixels()) * screen.twipsPerPixelY() / 2 -
                       window_->outerHeight() / 2 + 20 * screen.twipsPerPixelY();
-    const float left =
-        screen.widthPixels() * screen.twipsPerPixelX() / 2 - window_->outerWidth() / 2;
-    window_->setOuterPosition(left, top);
+    const float left = static_cast<float>(screen.widthPixels()) * screen.twipsPerPixelX() / 2 -
+                       window_->outerWidth() / 2;
+    window_->setOuterPosition({.left = left, .top = top});
 
-    picture1_->setBounds(20, 30, 150, 20);
+    picture1_->setBounds({.left = 20, .top = 30}, {.width = 150, .height = 20});
 }
 
 void Form2::onTick() {
     const int n = progressCount_;
-    picture1_->fillBox(15 * n, 0, 15 * n + 10, 20, kBlue);
+    picture1_->fillBox({15 * n, 0}, {15 * n + 10, 20}, kBlue);
     progressCount_ = static_cast<std::int16_t>(n + 1);
     if (progressCount_ == kTicks) {
         form1_.setMousePointer(platform::MousePointer::Default);

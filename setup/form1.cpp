@@ -5,6 +5,7 @@
 
 #include "progress/form2.h"
 #include "setup/exit_codes.h"
+#include "setup/unexpected_error.h"
 #include "setup/whole_number.h"
 
 namespace setup {
@@ -55,7 +56,8 @@ void Form1::onActivate() { window_->setMousePointer(platform::MousePointer::Defa
 
 void Form1::showTitle() {
     const int width = window_->clientWidth();
-    const float fontScale = (platform_.screen.twipsPerPixelY() / 15.0f) * width / 1024.0f;
+    const float fontScale =
+        (platform_.screen.twipsPerPixelY() / 15.0f) * static_cast<float>(width) / 1024.0f;
 
     // A root folder already ends with "\"; the checks end the program before
     // that doubled separator is ever used.
@@ -65,8 +67,8 @@ void Form1::showTitle() {
     label2_->setFontName(label1_->fontName());
     label1_->setFontSize(24 * fontScale);
     label2_->setFontSize(label1_->fontSize());
-    label1_->setPosition(13, 18);
-    label2_->setPosition(10, 15);
+    label1_->setPosition({.left = 18, .top = 13});
+    label2_->setPosition({.left = 15, .top = 10});
     label1_->setText("ジモルガ：" + edition_.gradeLabel + "出題データセットアップ");
     label2_->setText(label1_->text());
 
@@ -172,9 +174,8 @@ void Form1::copyDataFile(const std::string& name, const std::string& setDir,
 }
 
 void Form1::failUnexpectedly(const platform::Error& error) {
-    window_->messageBox(std::string("予期しないエラーが発生しました。") + LF + LF +
-                            error.description + LF + LF + "終了します！",
-                        "予期しないエラー", MessageStyle::CriticalOk);
+    window_->messageBox(unexpectedErrorText(error), kUnexpectedErrorTitle,
+                        MessageStyle::CriticalOk);
     closeAndEnd(kUnexpectedError);
 }
 

@@ -17,8 +17,6 @@ public:
     void onLoad();
     void onActivate();
 
-    platform::Window& window() { return *window_; }
-
 private:
     void showTitle();
     void confirmAndCheck();

@@ -39,17 +39,17 @@ public:
     void setCaption(const std::string& caption) override {
         fake_.log.push_back("caption " + name_ + " " + caption);
     }
-    void setOuterSize(float widthTwips, float heightTwips) override {
-        width_ = widthTwips;
-        height_ = heightTwips;
-        fake_.log.push_back("size " + name_ + " " + pixels(widthTwips, fake_.twipsX) + "x" +
-                            pixels(heightTwips, fake_.twipsY));
+    void setOuterSize(platform::TwipsSize size) override {
+        width_ = size.width;
+        height_ = size.height;
+        fake_.log.push_back("size " + name_ + " " + pixels(size.width, fake_.twipsX) + "x" +
+                            pixels(size.height, fake_.twipsY));
     }
     float outerWidth() const override { return width_; }
     float outerHeight() const override { return height_; }
-    void setOuterPosition(float leftTwips, float topTwips) override {
-        fake_.log.push_back("position " + name_ + " " + pixels(leftTwips, fake_.twipsX) + "," +
-                            pixels(topTwips, fake_.twipsY));
+    void setOuterPosition(platform::TwipsPosition position) override {
+        fake_.log.push_back("position " + name_ + " " + pixels(position.left, fake_.twipsX) +
+                            "," + pixels(position.top, fake_.twipsY));
     }
     void setMousePointer(platform::MousePointer pointer) override {
         fake_.log.push_back("pointer " + name_ + " " + pointerName(pointer));
@@ -91,53 +91,58 @@ private:
 class FakeLabel final : public platform::Label {
 public:
     FakeLabel(FakePlatform& fake, std::string name, const platform::FontSpec& font)
-        : fake_(fake), name_(std::move(name)), face_(font.face), points_(font.points) {}
+        : fake_(fake), name_(std::move(name)), state_(fake.labels[name_]) {
+        state_ = {font.face, font.points, 0, 0, "", false};
+    }
 
     void setFontName(const std::string& face) override {
         // Like the real layer: a face that is not installed falls back to an
         // installed Mincho face, and the label reports what it really uses.
-        face_ = fake_.installedFaces.count(face) ? face : *fake_.installedFaces.begin();
-        fake_.log.push_back(name_ + " face " + face_);
+        state_.face = fake_.installedFaces.count(face) ? face : *fake_.installedFaces.begin();
+        fake_.log.push_back(name_ + " face " + state_.face);
     }
-    std::string fontName() const override { return face_; }
+    std::string fontName() const override { return state_.face; }
     void setFontSize(float points) override {
         // Fonts come in whole pixels at the screen's density.
         const float dpi = 1440 / fake_.twipsY;
-        points_ = std::lround(points * dpi / 72) * 72 / dpi;
-        fake_.log.push_back(name_ + " size " + number(points) + " -> " + number(points_));
+        state_.points = static_cast<float>(std::lround(points * dpi / 72)) * 72 / dpi;
+        fake_.log.push_back(name_ + " size " + number(points) + " -> " + number(state_.points));
     }
-    float fontSize() const override { return points_; }
-    void setPosition(int top, int left) override {
-        fake_.log.push_back(name_ + " at " + std::to_string(top) + "," + std::to_string(left));
+    float fontSize() const override { return state_.points; }
+    void setPosition(platform::Position position) override {
+        state_.left = position.left;
+        state_.top = position.top;
+        fake_.log.push_back(name_ + " at left " + std::to_string(position.left) + " top " +
+                            std::to_string(position.top));
     }
     void setText(const std::string& text) override {
-        text_ = text;
+        state_.text = text;
         fake_.log.push_back(name_ + " text " + text);
     }
-    std::string text() const override { return text_; }
+    std::string text() const override { return state_.text; }
     void setVisible(bool visible) override {
+        state_.visible = visible;
         fake_.log.push_back(name_ + (visible ? " visible" : " hidden"));
     }
 
 private:
     FakePlatform& fake_;
     std::string name_;
-    std::string face_;
-    float points_;
-    std::string text_;
+    LabelState& state_;  // in a std::map, so it stays where it is
 };
 
 class FakeDrawingBox final : public platform::DrawingBox {
 public:
     explicit FakeDrawingBox(FakePlatform& fake) : fake_(fake) {}
-    void setBounds(int left, int top, int width, int height) override {
-        fake_.log.push_back("Picture1 bounds " + std::to_string(left) + "," +
-                            std::to_string(top) + " " + std::to_string(width) + "x" +
-                            std::to_string(height));
+    void setBounds(platform::Position position, platform::Size size) override {
+        fake_.log.push_back("Picture1 bounds " + std::to_string(position.left) + "," +
+                            std::to_string(position.top) + " " + std::to_string(size.width) +
+                            "x" + std::to_string(size.height));
     }
-    void fillBox(int x1, int y1, int x2, int y2, platform::Colour colour) override {
+    void fillBox(platform::Corner from, platform::Corner to, platform::Colour colour) override {
         std::ostringstream out;
-        out << "Picture1 fill " << x1 << "," << y1 << "-" << x2 << "," << y2 << " &H" << std::hex
+        out << "Picture1 fill " << from.x << "," << from.y << "-" << to.x << "," << to.y << " &H"
+            << std::hex
             << std::uppercase << colour << "& t=" << std::dec << fake_.nowMs;
         fake_.log.push_back(out.str());
     }
@@ -158,15 +163,19 @@ private:
     std::size_t index_;
 };
 
-FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this} {}
 
 std::string FakePlatform::key(const std::string& app, const std::string& section,
                               const std::string& key) {
     return app + "\\" + section + "\\" + key;
 }
 
-platform::Error FakePlatform::error(int number, std::string description) {
-    return platform::Error{number, 0, std::move(description)};
+platform::Error FakePlatform::error(std::string description) {
+    return platform::Error{0, 5, std::move(description)};
+}
+
+platform::Error FakePlatform::fileNotFound() {
+    return platform::Error{platform::kFileNotFound, 2, "エラー 2: 指定されたファイルが見つかりません。"};
 }
 
 std::unique_ptr<platform::Window> FakePlatform::createTitleWindow(platform::Colour back,
@@ -242,14 +251,14 @@ platform::Result<std::string> FakePlatform::findFile(const std::string& path) {
 
 platform::Status FakePlatform::createFolder(const std::string& path) {
     log.push_back("mkdir " + path);
-    if (!folders.insert(path).second) return std::unexpected(error(platform::kPathFileAccess));
+    if (!folders.insert(path).second) return std::unexpected(error("エラー 183: 既に存在するファイルを作成することはできません。"));
     return {};
 }
 
 platform::Status FakePlatform::copyFile(const std::string& from, const std::string& to) {
     log.push_back("copy " + from + " -> " + to);
     auto source = files.find(from);
-    if (source == files.end()) return std::unexpected(error(platform::kFileNotFound));
+    if (source == files.end()) return std::unexpected(fileNotFound());
     if (auto failing = failingCopies.find(to); failing != failingCopies.end())
         return std::unexpected(failing->second);
     files[to] = source->second;
@@ -260,7 +269,7 @@ platform::Status FakePlatform::deleteFile(const std::string& path) {
     log.push_back("delete " + path);
     if (auto failing = failingDeletes.find(path); failing != failingDeletes.end())
         return std::unexpected(failing->second);
-    if (!files.erase(path)) return std::unexpected(error(platform::kFileNotFound));
+    if (!files.erase(path)) return std::unexpected(fileNotFound());
     return {};
 }
 

@@ -19,6 +19,16 @@ struct Ended {
     int exitCode;
 };
 
+// A label as it stands, whatever order its setters ran in.
+struct LabelState {
+    std::string face;
+    float points = 0;
+    int left = 0;
+    int top = 0;
+    std::string text;
+    bool visible = false;
+};
+
 struct MessageBoxCall {
     std::string text;
     std::string title;
@@ -32,6 +42,8 @@ class FakePlatform final : public platform::Ui,
                            public platform::Files,
                            public platform::Process {
 public:
+    // Its windows have no density of their own: the screen a program made for
+    // 96 DPI sees is the one arranged here, as on a 96-DPI screen.
     FakePlatform();
     platform::Platform& platform() { return platform_; }
 
@@ -56,11 +68,14 @@ public:
     // --- what the test reads back ---
     std::vector<std::string> log;
     std::vector<MessageBoxCall> boxes;
+    std::map<std::string, LabelState> labels;  // by name: "Label1", "Label2"
     long nowMs = 0;
 
     static std::string key(const std::string& app, const std::string& section,
                            const std::string& key);
-    static platform::Error error(int number, std::string description = "壊れています");
+    // A failure other than a missing file, as the system words it.
+    static platform::Error error(std::string description = "エラー 5: アクセスが拒否されました。");
+    static platform::Error fileNotFound();
 
     // platform::Ui
     std::unique_ptr<platform::Window> createTitleWindow(platform::Colour back,

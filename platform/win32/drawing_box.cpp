@@ -8,8 +8,9 @@
 
 namespace platform::win32 {
 
-Result<std::unique_ptr<PictureBox>> PictureBox::create(HINSTANCE instance, HWND parent) {
-    auto box = std::make_unique<PictureBox>();
+Result<std::unique_ptr<Win32DrawingBox>> Win32DrawingBox::create(HINSTANCE instance, HWND parent,
+                                                                 PixelScale scale) {
+    auto box = std::make_unique<Win32DrawingBox>(scale);
     if (auto created = box->createWindow(WS_EX_CLIENTEDGE, kPictureClass, WS_CHILD | WS_VISIBLE,
                                          RECT{0, 0, 0, 0}, parent, instance);
         !created)
@@ -17,11 +18,15 @@ Result<std::unique_ptr<PictureBox>> PictureBox::create(HINSTANCE instance, HWND 
     return box;
 }
 
-void PictureBox::setBounds(int left, int top, int width, int height) {
-    if (hwnd()) MoveWindow(hwnd(), left, top, width, height, TRUE);
+void Win32DrawingBox::setBounds(Position position, Size size) {
+    if (hwnd())
+        MoveWindow(hwnd(), scale_.toScreenX(position.left), scale_.toScreenY(position.top),
+                   scale_.toScreenX(size.width), scale_.toScreenY(size.height), TRUE);
 }
 
-void PictureBox::fillBox(int x1, int y1, int x2, int y2, Colour colour) {
+void Win32DrawingBox::fillBox(Corner from, Corner to, Colour colour) {
+    const int x1 = scale_.toScreenX(from.x), y1 = scale_.toScreenY(from.y);
+    const int x2 = scale_.toScreenX(to.x), y2 = scale_.toScreenY(to.y);
     const RECT area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     boxes_.push_back(Box{area, colour});
     if (!hwnd()) return;
@@ -29,7 +34,7 @@ void PictureBox::fillBox(int x1, int y1, int x2, int y2, Colour colour) {
     UpdateWindow(hwnd());  // seen now, not when the event loop gets to it
 }
 
-void PictureBox::paint(HWND hwnd) const {
+void Win32DrawingBox::paint(HWND hwnd) const {
     const PaintScope paint(hwnd);
     if (!paint.dc()) return;
     FillRect(paint.dc(), &paint.area(), GetSysColorBrush(COLOR_BTNFACE));
@@ -41,7 +46,7 @@ void PictureBox::paint(HWND hwnd) const {
     }
 }
 
-LRESULT PictureBox::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32DrawingBox::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT fills the background under the boxes

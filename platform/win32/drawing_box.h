@@ -8,30 +8,34 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/density.h"
 #include "platform/win32/message_window.h"
 
 namespace platform::win32 {
 
 inline constexpr wchar_t kPictureClass[] = L"G6SETUP_Picture";
 
-class PictureBox final : public MessageWindow, public DrawingBox {
+class Win32DrawingBox final : public MessageWindow, public DrawingBox {
 public:
-    static Result<std::unique_ptr<PictureBox>> create(HINSTANCE instance, HWND parent);
-    PictureBox() = default;  // use create()
+    // In `scale`, the pixels of the window it is on.
+    static Result<std::unique_ptr<Win32DrawingBox>> create(HINSTANCE instance, HWND parent,
+                                                           PixelScale scale);
+    explicit Win32DrawingBox(PixelScale scale) : scale_(scale) {}  // use create()
 
-    void setBounds(int left, int top, int width, int height) override;
-    void fillBox(int x1, int y1, int x2, int y2, Colour colour) override;
+    void setBounds(Position position, Size size) override;
+    void fillBox(Corner from, Corner to, Colour colour) override;
 
 protected:
     LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     struct Box {
-        RECT area;
+        RECT area;  // in screen pixels
         Colour colour;
     };
     void paint(HWND hwnd) const;
 
+    PixelScale scale_;
     std::vector<Box> boxes_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "platform/win32/selected_object.h"
 #include "platform/win32/text.h"
 
 namespace platform::win32 {
@@ -69,10 +70,9 @@ MadeFont makeFont(const FontSpec& request, int dpi) {
     const ScreenDc screen(GetDC(nullptr));
     made.face = face;
     if (screen && made.font) {
-        const HGDIOBJ previous = SelectObject(screen.get(), made.font.get());
+        const SelectedObject selected(screen.get(), made.font.get());
         wchar_t used[LF_FACESIZE] = {};
         if (GetTextFaceW(screen.get(), LF_FACESIZE, used) > 0) made.face = used;
-        SelectObject(screen.get(), previous);
     }
     return made;
 }

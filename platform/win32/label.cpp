@@ -1,109 +1,95 @@
 // Labels draw themselves into their window's WM_PAINT, in creation order.
 #include "platform/win32/label.h"
 
-#include "platform/win32/form_window.h"
-#include "platform/win32/screen.h"
+#include "platform/win32/gdi_handles.h"
+#include "platform/win32/selected_object.h"
 #include "platform/win32/text.h"
 
 namespace platform::win32 {
 
-namespace {
-constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_EXPANDTABS;
-}  // namespace
-
-WindowLabel::WindowLabel(FormWindow& host, const FontSpec& font, Colour colour)
-    : host_(&host), spec_(font), colour_(colour), dpi_(screenDpiY()) {
-    host.addLabel(this);
-    update(paintedArea(), true);
+Win32Label::Win32Label(HWND window, PixelScale scale, LabelList& labels, const FontSpec& font,
+                       Colour colour)
+    : window_(window),
+      scale_(scale),
+      drawing_(std::make_shared<LabelDrawing>()),
+      spec_(font),
+      dpi_(screenDpiY()) {
+    drawing_->colour = colour;
+    labels.add(drawing_);
+    update(drawing_->paintedArea(), true);
 }
 
-WindowLabel::~WindowLabel() {
-    if (!host_) return;
-    host_->invalidate(paintedArea());
-    host_->removeLabel(this);
-}
+// A window already gone takes no notice.
+Win32Label::~Win32Label() { invalidate(drawing_->paintedArea()); }
 
-void WindowLabel::setFontName(const std::string& face) {
-    const RECT before = paintedArea();
+void Win32Label::setFontName(const std::string& face) {
+    const RECT before = drawing_->paintedArea();
     spec_.face = face;
     update(before, true);
 }
 
-std::string WindowLabel::fontName() const { return toUtf8(font_.face); }
+std::string Win32Label::fontName() const { return toUtf8(drawing_->font.face); }
 
-void WindowLabel::setFontSize(float points) {
-    const RECT before = paintedArea();
+void Win32Label::setFontSize(float points) {
+    const RECT before = drawing_->paintedArea();
     spec_.points = points;
     update(before, true);
 }
 
-float WindowLabel::fontSize() const { return pointsFor(font_.pixelHeight, dpi_); }
+float Win32Label::fontSize() const { return pointsFor(drawing_->font.pixelHeight, dpi_); }
 
-void WindowLabel::setPosition(int top, int left) {
-    const RECT before = paintedArea();
-    top_ = top;
-    left_ = left;
+void Win32Label::setPosition(Position position) {
+    const RECT before = drawing_->paintedArea();
+    const LONG width = drawing_->bounds.right - drawing_->bounds.left;
+    const LONG height = drawing_->bounds.bottom - drawing_->bounds.top;
+    drawing_->bounds.left = scale_.toScreenX(position.left);
+    drawing_->bounds.top = scale_.toScreenY(position.top);
+    drawing_->bounds.right = drawing_->bounds.left + width;
+    drawing_->bounds.bottom = drawing_->bounds.top + height;
     update(before, false);
 }
 
-void WindowLabel::setText(const std::string& text) {
-    const RECT before = paintedArea();
+void Win32Label::setText(const std::string& text) {
+    const RECT before = drawing_->paintedArea();
     text_ = text;
-    wideText_ = toWide(text);
+    drawing_->text = toWide(text);
     update(before, false);
 }
 
-std::string WindowLabel::text() const { return text_; }
+std::string Win32Label::text() const { return text_; }
 
-void WindowLabel::setVisible(bool visible) {
-    if (visible == visible_) return;
-    if (host_) host_->invalidate(paintedArea());
-    visible_ = visible;
-    if (host_) host_->invalidate(paintedArea());
+void Win32Label::setVisible(bool visible) {
+    if (visible == drawing_->visible) return;
+    invalidate(drawing_->paintedArea());
+    drawing_->visible = visible;
+    invalidate(drawing_->paintedArea());
 }
 
-RECT WindowLabel::bounds() const {
-    return RECT{left_, top_, left_ + extent_.cx, top_ + extent_.cy};
-}
-
-// Italic strokes lean out past the measured box, and DT_NOCLIP lets them.
-RECT WindowLabel::paintedArea() const {
-    RECT area = bounds();
-    const int lean = font_.pixelHeight / 2 + 1;
-    InflateRect(&area, lean, 1);
-    return area;
-}
-
-void WindowLabel::update(const RECT& before, bool newFont) {
+void Win32Label::update(const RECT& before, bool newFont) {
     if (newFont) {
         dpi_ = screenDpiY();
-        font_ = makeFont(spec_, dpi_);
+        drawing_->font = makeFont(spec_, dpi_);
     }
-    extent_ = {};
+    SIZE extent{};
+    const std::wstring& text = drawing_->text;
     const ScreenDc screen(GetDC(nullptr));
-    if (screen && !wideText_.empty()) {
-        const HGDIOBJ previous = SelectObject(screen.get(), font_.font.get());
+    if (screen && !text.empty()) {
+        const SelectedObject selected(screen.get(), drawing_->font.font.get());
         RECT measured{0, 0, 0, 0};
-        DrawTextW(screen.get(), wideText_.c_str(), static_cast<int>(wideText_.size()), &measured,
-                  kTextFormat | DT_CALCRECT);
-        SelectObject(screen.get(), previous);
-        extent_ = SIZE{measured.right - measured.left, measured.bottom - measured.top};
+        DrawTextW(screen.get(), text.c_str(), static_cast<int>(text.size()), &measured,
+                  kLabelTextFormat | DT_CALCRECT);
+        extent = SIZE{measured.right - measured.left, measured.bottom - measured.top};
     }
-    if (visible_ && host_) {
-        host_->invalidate(before);
-        host_->invalidate(paintedArea());
+    drawing_->bounds.right = drawing_->bounds.left + extent.cx;
+    drawing_->bounds.bottom = drawing_->bounds.top + extent.cy;
+    if (drawing_->visible) {
+        invalidate(before);
+        invalidate(drawing_->paintedArea());
     }
 }
 
-void WindowLabel::paint(HDC dc) const {
-    if (!visible_ || wideText_.empty()) return;
-    const HGDIOBJ previous = SelectObject(dc, font_.font.get());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colour_);
-    RECT area = bounds();
-    DrawTextW(dc, wideText_.c_str(), static_cast<int>(wideText_.size()), &area,
-              kTextFormat | DT_NOCLIP);
-    SelectObject(dc, previous);
+void Win32Label::invalidate(const RECT& area) const {
+    if (IsWindow(window_)) InvalidateRect(window_, &area, FALSE);
 }
 
 }  // namespace platform::win32

@@ -4,7 +4,8 @@
 
 namespace platform::win32 {
 
-ProgressWindow::ProgressWindow() : FormWindow(GetSysColorBrush(COLOR_BTNFACE), SW_SHOW) {}
+ProgressWindow::ProgressWindow()
+    : Win32Window(GetSysColorBrush(COLOR_BTNFACE), SW_SHOW, PixelScale::designedAt96Dpi()) {}
 
 ProgressWindow::~ProgressWindow() { unload(); }
 
@@ -20,13 +21,10 @@ Result<std::unique_ptr<ProgressWindow>> ProgressWindow::create(HINSTANCE instanc
 }
 
 LRESULT ProgressWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Alt+F4 still reaches a window without a close box; closing it must give
-    // activation back to the owner, as unload() does.
-    if (message == WM_CLOSE) {
-        unload();
-        return 0;
-    }
-    return FormWindow::handleMessage(hwnd, message, wParam, lParam);
+    // Alt+F4 still reaches a window without a close box, and taskkill without
+    // /F sends WM_CLOSE too; the window closes itself by its last tick alone.
+    if (message == WM_CLOSE) return 0;
+    return Win32Window::handleMessage(hwnd, message, wParam, lParam);
 }
 
 }  // namespace platform::win32

@@ -1,17 +1,18 @@
 // The small progress window (class G6SETUP_Form2): a fixed dialog frame with a
-// caption but no control box, owned by the title window.
+// caption but no control box, owned by the title window. It is designed at
+// 96 DPI and scaled to the screen's density.
 #pragma once
 
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/win32/form_window.h"
+#include "platform/win32/window.h"
 
 namespace platform::win32 {
 
 inline constexpr wchar_t kProgressClass[] = L"G6SETUP_Form2";
 
-class ProgressWindow final : public FormWindow {
+class ProgressWindow final : public Win32Window {
 public:
     static Result<std::unique_ptr<ProgressWindow>> create(HINSTANCE instance, HWND owner);
     ProgressWindow();  // use create()

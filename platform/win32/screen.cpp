@@ -3,26 +3,13 @@
 
 #include <windows.h>
 
-#include "platform/win32/gdi_handles.h"
-
 namespace platform::win32 {
 
-namespace {
-
-int screenCaps(int index) {
-    const ScreenDc screen(GetDC(nullptr));
-    const int value = screen ? GetDeviceCaps(screen.get(), index) : 0;
-    return value > 0 ? value : USER_DEFAULT_SCREEN_DPI;
+int Win32Screen::widthPixels() const { return scale_.fromScreenX(GetSystemMetrics(SM_CXSCREEN)); }
+int Win32Screen::heightPixels() const {
+    return scale_.fromScreenY(GetSystemMetrics(SM_CYSCREEN));
 }
-
-}  // namespace
-
-int screenDpiX() { return screenCaps(LOGPIXELSX); }
-int screenDpiY() { return screenCaps(LOGPIXELSY); }
-
-int Win32Screen::widthPixels() const { return GetSystemMetrics(SM_CXSCREEN); }
-int Win32Screen::heightPixels() const { return GetSystemMetrics(SM_CYSCREEN); }
-float Win32Screen::twipsPerPixelX() const { return 1440.0f / static_cast<float>(screenDpiX()); }
-float Win32Screen::twipsPerPixelY() const { return 1440.0f / static_cast<float>(screenDpiY()); }
+float Win32Screen::twipsPerPixelX() const { return scale_.twipsPerPixelX(); }
+float Win32Screen::twipsPerPixelY() const { return scale_.twipsPerPixelY(); }
 
 }  // namespace platform::win32

@@ -51,7 +51,7 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
         if (status == ERROR_FILE_NOT_FOUND) return fallback;
         if (status != ERROR_SUCCESS) return failure(status);
         if (type != REG_SZ && type != REG_EXPAND_SZ)
-            return std::unexpected(systemError(ERROR_INVALID_DATA, kInvalidData));
+            return std::unexpected(systemError(ERROR_INVALID_DATA));
         const size_t stored = bytes / sizeof(wchar_t);  // a dangling half is dropped
         buffer.resize(stored + 1);
         buffer[stored] = L'\0';

@@ -23,16 +23,13 @@ void restrictDllSearchToSystem() {
 }
 
 std::optional<SingleInstance> SingleInstance::claim() {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+    Mutex mutex(CreateMutexW(nullptr, FALSE, kMutexName));
     const DWORD code = GetLastError();
-    if (mutex && code == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return std::nullopt;
-    }
+    if (mutex && code == ERROR_ALREADY_EXISTS) return std::nullopt;
     // Another user's setup in this session holds it where we may not open it.
     if (!mutex && code == ERROR_ACCESS_DENIED) return std::nullopt;
     // Any other failure says nothing about a second setup; this one goes on.
-    return SingleInstance(mutex);
+    return SingleInstance(std::move(mutex));
 }
 
 }  // namespace platform::win32

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <windows.h>
 
@@ -21,8 +22,9 @@ public:
     static std::optional<SingleInstance> claim();
 
 private:
-    explicit SingleInstance(HANDLE mutex) : mutex_(mutex) {}
-    Unique<HANDLE, &CloseHandle> mutex_;
+    using Mutex = Unique<HANDLE, &CloseHandle>;
+    explicit SingleInstance(Mutex mutex) : mutex_(std::move(mutex)) {}
+    Mutex mutex_;
 };
 
 }  // namespace platform::win32

@@ -8,24 +8,6 @@
 
 namespace platform::win32 {
 
-int errorNumberFor(std::uint32_t code) {
-    switch (code) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return kPermissionDenied;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return kDiskFull;
-        case ERROR_PATH_NOT_FOUND:
-            return kPathNotFound;
-        case ERROR_NOT_READY:
-            return kDiskNotReady;
-        default:
-            return kPathFileAccess;
-    }
-}
-
 std::string systemMessage(std::uint32_t code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(

@@ -7,14 +7,11 @@
 
 namespace platform::win32 {
 
-// The kind of failure a code stands for; never kFileNotFound, which only the
-// callers that know the missing thing is the one asked for may claim.
-int errorNumberFor(std::uint32_t code);
-
 // "エラー 5: アクセスが拒否されました。", or "エラー 5" where the system has no text.
 std::string systemMessage(std::uint32_t code);
 
-Error systemError(std::uint32_t code, int number);
-inline Error systemError(std::uint32_t code) { return systemError(code, errorNumberFor(code)); }
+// `number` is 0 but where the caller knows that the missing thing is the very
+// file asked for: only it may claim kFileNotFound.
+Error systemError(std::uint32_t code, int number = 0);
 
 }  // namespace platform::win32

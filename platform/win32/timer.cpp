@@ -1,15 +1,24 @@
-// SetTimer on the window; WM_TIMER reaches the handler through the window.
+// The timer's id is this object's address: ids need only be unique per
+// window, and the object kills its timer before its address can be reused.
 #include "platform/win32/timer.h"
-
-#include "platform/win32/form_window.h"
 
 namespace platform::win32 {
 
-WindowTimer::WindowTimer(FormWindow& window, int intervalMs, Handler onTick)
-    : window_(&window), onTick_(std::move(onTick)), id_(window.startTimer(this, intervalMs)) {}
+Win32Timer::Win32Timer(HWND window, int intervalMs, Handler onTick)
+    : window_(window), onTick_(std::move(onTick)) {
+    if (window_ && intervalMs > 0)
+        SetTimer(window_, reinterpret_cast<UINT_PTR>(this), static_cast<UINT>(intervalMs), &tick);
+}
 
-WindowTimer::~WindowTimer() {
-    if (window_) window_->stopTimer(id_);
+// Killing the timer of a window already gone fails harmlessly.
+Win32Timer::~Win32Timer() {
+    if (window_) KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
+}
+
+void CALLBACK Win32Timer::tick(HWND, UINT, UINT_PTR id, DWORD) {
+    // A copy: the handler may unload the window or end the timer.
+    const Handler onTick = reinterpret_cast<const Win32Timer*>(id)->onTick_;
+    if (onTick) onTick();
 }
 
 }  // namespace platform::win32

@@ -1,4 +1,5 @@
-// A window timer; killed with its owner object, silent once its window is gone.
+// A window timer that calls its handler itself, so its window needs no table
+// of timers: killed with this object, and by the system with its window.
 #pragma once
 
 #include <windows.h>
@@ -7,22 +8,18 @@
 
 namespace platform::win32 {
 
-class FormWindow;
-
-class WindowTimer final : public Timer {
+class Win32Timer final : public Timer {
 public:
-    WindowTimer(FormWindow& window, int intervalMs, Handler onTick);
-    ~WindowTimer() override;
-    WindowTimer(const WindowTimer&) = delete;
-    WindowTimer& operator=(const WindowTimer&) = delete;
-
-    const Handler& handler() const { return onTick_; }
-    void detach() { window_ = nullptr; }  // its window object is gone
+    Win32Timer(HWND window, int intervalMs, Handler onTick);
+    ~Win32Timer() override;
+    Win32Timer(const Win32Timer&) = delete;
+    Win32Timer& operator=(const Win32Timer&) = delete;
 
 private:
-    FormWindow* window_;
+    static void CALLBACK tick(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+    HWND window_;
     Handler onTick_;
-    UINT_PTR id_;
 };
 
 }  // namespace platform::win32

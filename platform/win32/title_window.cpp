@@ -19,7 +19,7 @@ RECT primaryMonitor() {
 }  // namespace
 
 TitleWindow::TitleWindow(UniqueBrush back, Handler onActivate)
-    : FormWindow(back.get(), SW_SHOWMAXIMIZED),
+    : Win32Window(back.get(), SW_SHOWMAXIMIZED, PixelScale::screen()),
       back_(std::move(back)),
       onActivate_(std::move(onActivate)) {}
 
@@ -45,7 +45,7 @@ Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance, Col
 LRESULT TitleWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ACTIVATE: {
-            const LRESULT result = FormWindow::handleMessage(hwnd, message, wParam, lParam);
+            const LRESULT result = Win32Window::handleMessage(hwnd, message, wParam, lParam);
             if (LOWORD(wParam) != WA_INACTIVE && onActivate_) {
                 const Handler activated = onActivate_;  // it may unload this window
                 activated();
@@ -55,7 +55,7 @@ LRESULT TitleWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         case WM_CLOSE:
             return 0;  // the setup decides when it ends; see unload()
         default:
-            return FormWindow::handleMessage(hwnd, message, wParam, lParam);
+            return Win32Window::handleMessage(hwnd, message, wParam, lParam);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/win32/form_window.h"
+#include "platform/win32/window.h"
 #include "platform/win32/gdi_handles.h"
 
 namespace platform::win32 {
@@ -15,7 +15,7 @@ inline constexpr wchar_t kTitleClass[] = L"G6SETUP_Form1";
 // common controls (version 6, as the manifest asks) before the title shows.
 inline constexpr wchar_t kTitleOwnerClass[] = L"G6SETUP_Owner";
 
-class TitleWindow final : public FormWindow {
+class TitleWindow final : public Win32Window {
 public:
     static Result<std::unique_ptr<TitleWindow>> create(HINSTANCE instance, Colour back,
                                                        Handler onActivate);

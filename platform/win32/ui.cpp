@@ -12,7 +12,7 @@ namespace platform::win32 {
 namespace {
 
 // Every Window handed out here is one of ours.
-FormWindow& ours(Window& window) { return dynamic_cast<FormWindow&>(window); }
+Win32Window& ours(Window& window) { return dynamic_cast<Win32Window&>(window); }
 
 template <class T>
 std::unique_ptr<T> orThrow(Result<std::unique_ptr<T>> made) {
@@ -29,7 +29,7 @@ void check(const WindowClass& windowClass) {
 
 Win32Ui::Win32Ui(HINSTANCE instance)
     : instance_(instance),
-      // The forms paint their own backgrounds (see FormWindow::paint).
+      // The forms paint their own backgrounds (see Win32Window::paint).
       titleOwnerClass_(instance, kTitleOwnerClass, nullptr, &DefWindowProcW),
       titleClass_(instance, kTitleClass, nullptr),
       progressClass_(instance, kProgressClass, nullptr),
@@ -47,16 +47,18 @@ std::unique_ptr<Window> Win32Ui::createProgressWindow(Window& owner) {
 }
 
 std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font, Colour text) {
-    return std::make_unique<WindowLabel>(ours(window), font, text);
+    Win32Window& on = ours(window);
+    return std::make_unique<Win32Label>(on.hwnd(), on.scale(), on.labels(), font, text);
 }
 
 std::unique_ptr<DrawingBox> Win32Ui::createDrawingBox(Window& window) {
     check(pictureClass_);
-    return orThrow(PictureBox::create(instance_, ours(window).hwnd()));
+    Win32Window& on = ours(window);
+    return orThrow(Win32DrawingBox::create(instance_, on.hwnd(), on.scale()));
 }
 
 std::unique_ptr<Timer> Win32Ui::createTimer(Window& window, int intervalMs, Handler onTick) {
-    return std::make_unique<WindowTimer>(ours(window), intervalMs, std::move(onTick));
+    return std::make_unique<Win32Timer>(ours(window).hwnd(), intervalMs, std::move(onTick));
 }
 
 }  // namespace platform::win32

@@ -3,26 +3,12 @@
 
 #include <windows.h>
 
-#include <stdexcept>
-
 #include "platform/platform.h"
 #include "platform/win32/message_window.h"
 
 namespace platform::win32 {
 
-// A window the setup cannot go on without could not be made. The interface
-// has no error value for that, and nothing can be shown in such a window, so
-// wWinMain catches it and says so in a message box of its own.
-class WindowCreationError : public std::runtime_error {
-public:
-    explicit WindowCreationError(Error error)
-        : std::runtime_error(error.description), error_(std::move(error)) {}
-    const Error& error() const { return error_; }
-
-private:
-    Error error_;
-};
-
+// Throws WindowCreationError where a window or drawing box cannot be made.
 class Win32Ui final : public Ui {
 public:
     explicit Win32Ui(HINSTANCE instance);

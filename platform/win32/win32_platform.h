@@ -22,11 +22,12 @@ public:
 
 private:
     Win32Ui ui_;
-    Win32Screen screen_;
+    Win32Screen screen_{PixelScale::screen()};
+    Win32Screen screenAt96Dpi_{PixelScale::designedAt96Dpi()};
     Win32SettingsStore settings_;
     Win32Files files_;
     Win32Process process_;
-    Platform platform_{ui_, screen_, settings_, files_, process_};
+    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_, process_};
 };
 
 }  // namespace platform::win32

@@ -38,9 +38,9 @@ GREY = (128, 128, 128)
 class SetupCase(unittest.TestCase):
     # -- fixture
 
-    def sandbox(self, size="1024x768", name=None):
+    def sandbox(self, size="1024x768", name=None, dpi=96):
         sandbox = harness.Sandbox(O["repo"], os.path.join(O["work"], name or self._testMethodName),
-                                  size)
+                                  size, dpi)
         self.addCleanup(sandbox.stop)
         return sandbox.start()
 

@@ -177,6 +177,61 @@ class SetupTest(SetupCase):
         self.assertLess(brightness(middle_x, top), brightness(middle_x, bottom - 1), "not sunken")
         self.assertLess(brightness(left, middle_y), brightness(right - 1, middle_y), "not sunken")
 
+    def test_progress_ignores_close(self):
+        # Alt+F4, and WM_CLOSE as taskkill without /F sends it: the window
+        # stays until its eleventh tick, and only then comes the completion.
+        run = self.setup_run().start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "press=OK", "window=G6SETUP_Form2", "close=keys",
+            "close=message", "window=G6SETUP_Form2", "box", "press=OK", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        driver.expect("box")
+        answered = driver.expect("pressed")
+        driver.expect("window")
+        driver.expect("closed")
+        driver.expect("closed")
+        self.assertEqual("小六用問題をインストール中．．．", driver.expect("window")["title"])
+        completion = driver.expect("box")
+        self.assertBox(completion, COMPLETION)
+        self.assertGreaterEqual(completion.ms - answered.ms, 11000, driver.lines)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(0, run.wait())
+        self.assertEqual(PICTURE_BYTES, harness.read(self.set_dir(run.sandbox, "G6PIC.DAT")))
+
+    def test_progress_at_192_dpi(self):
+        # A 200 % screen: the window looks as at 96 DPI, twice the size.
+        sandbox = self.sandbox(dpi=192)
+        run = self.setup_run(sandbox).start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "press=OK", "window=G6SETUP_Form2",
+            "child=G6SETUP_Picture", "box", "press=OK", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        driver.expect("box")
+        driver.expect("pressed")
+        progress = driver.expect("window")
+        self.assertEqual((312, 324, 712, 524), progress.rect())
+        picture = driver.expect("child")
+        self.assertEqual((40, 60, 340, 100), picture.rect())
+
+        # Whole in the client area, with room for ten whole boxes of 20.
+        client_height = int(progress["client"].split("x")[1])
+        self.assertLessEqual(picture.rect()[3], client_height, progress)
+        self.assertGreaterEqual(int(picture["client"].split("x")[0]), 290, picture)
+
+        left, top, right, bottom = harness.screen_rect(progress, picture)
+        shot = os.path.join(sandbox.dir, "progress-192dpi.png")
+
+        def boxes():
+            runs = harness.blue_runs(sandbox.screenshot(shot), left, top, right, bottom)
+            return runs if len(runs) >= 2 else None
+
+        runs = harness.wait_until(boxes, deadline=30, interval=0.3)
+        self.assertIsNotNone(runs, "no blue boxes in the progress window")
+        self.assertEqual([(runs[0][0] + 30 * i, 20) for i in range(len(runs))], runs)
+        self.assertBox(driver.expect("box"), COMPLETION)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(0, run.wait())
+
     def test_reinstall(self):
         # Over an earlier installation, with a set already in use.
         sandbox = self.sandbox()

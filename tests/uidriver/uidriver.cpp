@@ -12,6 +12,10 @@
 //   press=BUTTON   press OK, Cancel, Yes, No, Abort, Retry or Ignore of that box
 //                  and wait until the box has gone; "pressed" is stamped with
 //                  the moment of the press, so what follows is timed from it
+//   close=HOW      ask the last reported window to close: HOW is "message" for
+//                  WM_CLOSE (as taskkill without /F sends it), answered before
+//                  the step ends, or "keys" for Alt+F4 posted as the keyboard
+//                  would give it
 //   gone=CLASS     wait until no visible top-level window of CLASS is left
 //   windows        list the visible top-level windows (for diagnosis)
 //   start=COMMAND  start a program (COMMAND is its whole command line) in its
@@ -468,6 +472,30 @@ Outcome stepPress(const std::string& name) {
     return kDone;
 }
 
+Outcome stepClose(const std::wstring& how) {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error close=" + toUtf8(how) + " no window");
+        return kFailed;
+    }
+    if (how == L"message") {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(g_window, WM_CLOSE, 0, 0, SMTO_NORMAL, g_timeoutMs, &answer)) {
+            emit("timeout close=message");
+            return kTimedOut;
+        }
+    } else if (how == L"keys") {
+        // Repeat count 1 and the context code (Alt held); the key-up also has
+        // the previous-state and transition bits.
+        PostMessageW(g_window, WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001u));
+        PostMessageW(g_window, WM_SYSKEYUP, VK_F4, static_cast<LPARAM>(0xE0000001u));
+    } else {
+        emit("error close=" + toUtf8(how) + " unknown way");
+        return kFailed;
+    }
+    emit("closed " + toUtf8(how));
+    return kDone;
+}
+
 Outcome stepGone(const std::wstring& cls) {
     if (!waitFor([&] { return findTopLevel(cls) == nullptr; })) {
         emit("timeout gone=" + toUtf8(cls));
@@ -563,7 +591,7 @@ Outcome stepExited() {
 
 int usage() {
     emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
-         "press=BUTTON|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited ...");
+         "press=BUTTON|close=HOW|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited ...");
     return 2;
 }
 
@@ -599,6 +627,7 @@ int main() {
         else if (verb == L"child" && !value.empty()) outcome = stepChild(value);
         else if (verb == L"box" && eq == std::wstring::npos) outcome = stepBox();
         else if (verb == L"press" && !value.empty()) outcome = stepPress(toUtf8(value));
+        else if (verb == L"close" && !value.empty()) outcome = stepClose(value);
         else if (verb == L"gone" && !value.empty()) outcome = stepGone(value);
         else if (verb == L"windows" && eq == std::wstring::npos) outcome = stepWindows();
         else if (verb == L"start" && !value.empty()) outcome = stepStart(value);

@@ -95,12 +95,12 @@ const RegistrationCase kRegistrationCases[] = {
     {"lookup fails",
      [](fake::FakePlatform& f) {
          f.lookups[std::string(kGameDir) + "JIMORU.EXE"] =
-             std::unexpected(fake::FakePlatform::error(platform::kDiskNotReady, "準備ができていません"));
+             std::unexpected(fake::FakePlatform::error("準備ができていません"));
      },
      setup::kUnexpectedError, "C:\\ジモルガ\\JIMORU.EXE"},
     {"store fails",
      [](fake::FakePlatform& f) {
-         f.failingGets[kExePathKey] = fake::FakePlatform::error(platform::kInvalidData);
+         f.failingGets[kExePathKey] = fake::FakePlatform::error();
      },
      setup::kUnexpectedError, nullptr},
 };
@@ -146,7 +146,7 @@ TEST(Checks, ReportEachFailureWithItsOwnMessage) {
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
         fake.failingGets[kExePathKey] =
-            fake::FakePlatform::error(platform::kInvalidData, "エラー 13: データが無効です。");
+            fake::FakePlatform::error("エラー 13: データが無効です。");
         runSetup(fake);
         expectEndedWithBox(fake, setup::kUnexpectedError, "予期しないエラー",
                            "予期しないエラーが発生しました。\n\nエラー 13: データが無効です。\n\n終了します！",

@@ -95,7 +95,7 @@ TEST_P(Editions, NameTheirOwnFilesWhenOneIsMissingOrCannotBeCopied) {
         if (c.missing)
             fake.files.erase(source + c.file);
         else
-            fake.failingCopies[set + c.file] = fake::FakePlatform::error(platform::kPermissionDenied);
+            fake.failingCopies[set + c.file] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake, e.grade), c.exitCode) << c.text;
         EXPECT_EQ(fake.boxes.back().title, c.title);
@@ -105,8 +105,8 @@ TEST_P(Editions, NameTheirOwnFilesWhenOneIsMissingOrCannotBeCopied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGrade, Editions, testing::ValuesIn(kEditions),
-                         [](const testing::TestParamInfo<EditionCase>& info) {
-                             return std::string(info.param.setCode);
+                         [](const testing::TestParamInfo<EditionCase>& param) {
+                             return std::string(param.param.setCode);
                          });
 
 TEST(Editions, AreTheSixGradesOfElementarySchoolAndNoOther) {

@@ -16,51 +16,31 @@ const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
 const std::string kTargetQ = "C:\\ジモルガ\\G6JMR\\G6Q.DAT";
 const std::string kTargetPic = "C:\\ジモルガ\\G6JMR\\G6PIC.DAT";
 
-std::vector<std::string> logAfter(const fake::FakePlatform& fake, const std::string& line) {
-    auto at = std::find(fake.log.begin(), fake.log.end(), line);
-    return at == fake.log.end() ? std::vector<std::string>{}
-                                : std::vector<std::string>(at + 1, fake.log.end());
-}
-
 TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
 
-    std::vector<std::string> expected = {
+    // A source goes only once both copies are in place, everything is written
+    // before the progress window shows, and the completion comes after it.
+    EXPECT_TRUE(testing_setup::inOrder(fake.log, {
+        "find C:\\ジモルガ\\JIMORU.EXE",
         "mkdir C:\\ジモルガ\\G6JMR",
         "copy " + kSourceQ + " -> " + kTargetQ,
         "copy " + kSourcePic + " -> " + kTargetPic,
         "delete " + kSourceQ,
         "delete " + kSourcePic,
         "save JIMORU\\SYSTEM\\G6SET=1",
-        "get JIMORU\\SYSTEM\\LastUse",
-        "save JIMORU\\SYSTEM\\LastUse=6",
         "save JIMORU\\G6JMR\\LevelNum=17",
         "save JIMORU\\G6JMR\\RecPlayerNum=0",
         "pointer Form1 hourglass",
-        "create Form2",
-        "create Picture1",
-        "create Timer1 1000ms",
-        "pointer Form1 hourglass",
-        "repaint Form1",
-        "pointer Form2 hourglass",
-        "caption Form2 小六用問題をインストール中．．．",
-        "size Form2 200x100",
-        "position Form2 412,354",
-        "Picture1 bounds 20,30 150x20",
         "modal Form2",
-    };
-    for (int n = 0; n <= 10; ++n)
-        expected.push_back("Picture1 fill " + std::to_string(15 * n) + ",0-" +
-                           std::to_string(15 * n + 10) + ",20 &HFF0000& t=" +
-                           std::to_string(1000 * (n + 1)));
-    for (const char* line : {"pointer Form1 default", "pointer Form2 default", "unload Form2",
-                             "activate Form1", "pointer Form1 default", "box セットアップ完了",
-                             "unload Form1", "end 0"})
-        expected.push_back(line);
-    EXPECT_EQ(logAfter(fake, "find C:\\ジモルガ\\JIMORU.EXE"), expected);
+        "unload Form2",
+        "box セットアップ完了",
+        "unload Form1",
+        "end 0",
+    })) << testing::PrintToString(fake.log);
 
     ASSERT_EQ(fake.boxes.size(), 2u);
     EXPECT_EQ(fake.boxes[1].text,
@@ -71,6 +51,10 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
     EXPECT_EQ(fake.files[kTargetQ], "questions");
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
+    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+    EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
 }
 
 TEST(Install, ReplacesEarlierTargetsAndSettingsButNoOtherKeys) {
@@ -111,7 +95,7 @@ TEST(Install, RecordsTheGradeAsLastUseOnlyWhereNoneIsSet) {
     arrangeRegisteredGame(unreadable);
     unreadable.settings["JIMORU\\SYSTEM\\LastUse"] = "4";
     unreadable.failingGets["JIMORU\\SYSTEM\\LastUse"] =
-        fake::FakePlatform::error(platform::kInvalidData);
+        fake::FakePlatform::error();
     ASSERT_EQ(runSetup(unreadable), setup::kCompleted);
     EXPECT_TRUE(logged(unreadable, "save JIMORU\\SYSTEM\\LastUse=6"));
 }
@@ -171,7 +155,7 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
     for (const auto& c : cases) {
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.failingCopies[c.target] = fake::FakePlatform::error(platform::kPermissionDenied);
+        fake.failingCopies[c.target] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake), c.exitCode);
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
@@ -187,7 +171,7 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
 TEST(Install, PassesOverASourceThatCannotBeDeleted) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
-    fake.failingDeletes[kSourceQ] = fake::FakePlatform::error(platform::kPermissionDenied);
+    fake.failingDeletes[kSourceQ] = fake::FakePlatform::error();
 
     EXPECT_EQ(runSetup(fake), setup::kCompleted);
     EXPECT_TRUE(logged(fake, "delete " + kSourcePic));
@@ -200,7 +184,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         SCOPED_TRACE(key);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.failingSaves[key] = fake::FakePlatform::error(platform::kPermissionDenied);
+        fake.failingSaves[key] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
         EXPECT_TRUE(logged(fake, "save JIMORU\\G6JMR\\RecPlayerNum=0"));
@@ -215,7 +199,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
     fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] =
-        fake::FakePlatform::error(platform::kPermissionDenied);
+        fake::FakePlatform::error();
     EXPECT_EQ(runSetup(fake), setup::kCompleted);
 }
 

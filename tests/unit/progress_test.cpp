@@ -32,6 +32,25 @@ TEST(Progress, SitsBelowTheCentreAtTwoHundredByOneHundredPixelsAtAnyDensity) {
     }
 }
 
+TEST(Progress, ShowsTheHourglassAndAddsABoxEverySecond) {
+    fake::FakePlatform fake;
+    auto form1 = fake.createTitleWindow(0, nullptr);
+    progress::Form2 form2(fake.platform(), *form1, "小六用");
+    form2.showModal();
+
+    // The title window is repainted once its hourglass is set, and the window
+    // is laid out before it shows.
+    std::vector<std::string> expected = {"pointer Form1 hourglass", "repaint Form1",
+                                         "Picture1 bounds 20,30 150x20", "modal Form2"};
+    for (int n = 0; n <= 10; ++n)
+        expected.push_back("Picture1 fill " + std::to_string(15 * n) + ",0-" +
+                           std::to_string(15 * n + 10) + ",20 &HFF0000& t=" +
+                           std::to_string(1000 * (n + 1)));
+    EXPECT_TRUE(testing_setup::inOrder(fake.log, expected)) << testing::PrintToString(fake.log);
+    EXPECT_TRUE(testing_setup::logged(fake, "pointer Form2 hourglass"));
+    EXPECT_TRUE(testing_setup::logged(fake, "caption Form2 小六用問題をインストール中．．．"));
+}
+
 TEST(Progress, ClosesItselfOnTheEleventhTickWithTheArrowBack) {
     fake::FakePlatform fake;
     auto form1 = fake.createTitleWindow(0, nullptr);

@@ -41,6 +41,17 @@ inline bool logged(const fake::FakePlatform& fake, const std::string& prefix) {
                        [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
+// Whether `lines` occur in the log in this order, with anything between them.
+inline bool inOrder(const std::vector<std::string>& log, const std::vector<std::string>& lines) {
+    auto at = log.begin();
+    for (const std::string& line : lines) {
+        at = std::find(at, log.end(), line);
+        if (at == log.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
 inline std::string setting(const fake::FakePlatform& fake, const std::string& section,
                            const std::string& key) {
     const auto found = fake.settings.find(fake::FakePlatform::key("JIMORU", section, key));

@@ -1,38 +1,48 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "setup_fixture.h"
 
 namespace {
 
 using testing_setup::runSetup;
 
+std::ptrdiff_t at(const fake::FakePlatform& fake, const std::string& line) {
+    const auto found = std::find(fake.log.begin(), fake.log.end(), line);
+    EXPECT_NE(found, fake.log.end()) << line;
+    return found - fake.log.begin();
+}
+
 TEST(Title, IsLaidOutAndShownBeforeTheConfirmation) {
     fake::FakePlatform fake;
     fake.answers = {platform::MessageResult::Cancel};
     runSetup(fake);
 
-    const std::vector<std::string> expected = {
-        "create Form1 &HC00000&",
-        "create Label1 ＭＳ Ｐゴシック 21.75pt bold italic charset 128 &H808080&",
-        "create Label2 ＭＳ Ｐゴシック 21.75pt bold italic charset 128 &HFFFFFF&",
-        "Label1 face IPA明朝",
-        "Label2 face IPA明朝",
-        "Label1 size 24 -> 24",
-        "Label2 size 24 -> 24",
-        "Label1 at 13,18",
-        "Label2 at 10,15",
-        "Label1 text ジモルガ：小六用出題データセットアップ",
-        "Label2 text ジモルガ：小六用出題データセットアップ",
-        "Label1 visible",
-        "Label2 visible",
-        "show Form1",
-        "activate Form1",
-        "pointer Form1 default",
-        "box 出題セットアップ",
-        "unload Form1",
-        "end 1",
-    };
-    EXPECT_EQ(fake.log, expected);
+    // Label2 is created second, so that it is drawn above its shadow.
+    EXPECT_EQ(fake.log[0], "create Form1 &HC00000&");
+    EXPECT_EQ(fake.log[1], "create Label1 ＭＳ Ｐゴシック 21.75pt bold italic charset 128 &H808080&");
+    EXPECT_EQ(fake.log[2], "create Label2 ＭＳ Ｐゴシック 21.75pt bold italic charset 128 &HFFFFFF&");
+
+    const std::string title = "ジモルガ：小六用出題データセットアップ";
+    const fake::LabelState& label1 = fake.labels["Label1"];
+    const fake::LabelState& label2 = fake.labels["Label2"];
+    EXPECT_EQ(label1.face, "IPA明朝");  // ＭＳ 明朝 is not installed here
+    EXPECT_EQ(label2.face, "IPA明朝");
+    EXPECT_EQ(label1.points, 24);
+    EXPECT_EQ(label2.points, 24);
+    EXPECT_EQ((std::pair{label1.left, label1.top}), (std::pair{18, 13}));
+    EXPECT_EQ((std::pair{label2.left, label2.top}), (std::pair{15, 10}));
+    EXPECT_EQ(label1.text, title);
+    EXPECT_EQ(label2.text, title);
+    EXPECT_TRUE(label1.visible && label2.visible);
+
+    // Nothing shows before it is laid out, and the title is up before the question.
+    const auto shown = at(fake, "show Form1");
+    EXPECT_LT(at(fake, "Label1 visible"), shown);
+    EXPECT_LT(at(fake, "Label2 visible"), shown);
+    EXPECT_LT(shown, at(fake, "box 出題セットアップ"));
 }
 
 struct SizeCase {

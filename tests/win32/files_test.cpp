@@ -253,18 +253,18 @@ TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
 
     struct Case {
         std::string target;
-        int number;
+        DWORD system;
     };
     const Case cases[] = {
-        {at("G6JMR\\G6Q.DAT"), platform::kPermissionDenied},    // read-only
-        {at("G6JMR\\G6PIC.DAT"), platform::kPermissionDenied},  // a folder
-        {at("NoFolder\\G6Q.DAT"), platform::kPathNotFound},
+        {at("G6JMR\\G6Q.DAT"), ERROR_ACCESS_DENIED},  // read-only
+        {at("G6JMR\\G6PIC.DAT"), ERROR_ACCESS_DENIED},  // a folder
+        {at("NoFolder\\G6Q.DAT"), ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const auto copied = files.copyFile(at("G6Q.DAT"), c.target);
         ASSERT_FALSE(copied);
-        EXPECT_EQ(copied.error().number, c.number);
+        EXPECT_EQ(copied.error().system, c.system);
         EXPECT_NE(copied.error().number, platform::kFileNotFound);
         EXPECT_EQ(
             copied.error().description.rfind("エラー " + std::to_string(copied.error().system), 0),

@@ -38,7 +38,7 @@ protected:
     }
     static int pixelHeight(platform::Label& label) {
         LOGFONTW font{};
-        GetObjectW(dynamic_cast<platform::win32::WindowLabel&>(label).font(), sizeof font, &font);
+        GetObjectW(dynamic_cast<platform::win32::Win32Label&>(label).font(), sizeof font, &font);
         return font.lfHeight;
     }
 

@@ -87,8 +87,8 @@ TEST_P(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEdition, ResourcesTest, testing::ValuesIn(kEditions),
-                         [](const testing::TestParamInfo<Edition>& info) {
-                             const std::string exe = platform::win32::toUtf8(info.param.exe);
+                         [](const testing::TestParamInfo<Edition>& param) {
+                             const std::string exe = platform::win32::toUtf8(param.param.exe);
                              return exe.substr(0, exe.size() - 4);
                          });
 

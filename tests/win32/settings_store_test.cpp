@@ -111,7 +111,7 @@ TEST_F(SettingsStoreTest, ValueThatIsNotTextIsAFailureNotTheFallback) {
     writeRaw("SYSTEM", "LastUse", REG_DWORD, &number, sizeof number);
     const auto got = store.get(kApp, "SYSTEM", "LastUse", "0");
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().number, platform::kInvalidData);
+    EXPECT_EQ(got.error().system, static_cast<std::uint32_t>(ERROR_INVALID_DATA));
     EXPECT_FALSE(got.error().description.empty());
 }
 

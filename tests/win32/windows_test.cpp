@@ -1,15 +1,17 @@
 // The setup's windows on a real Wine desktop. Run at 1024x768 and 800x600 at
-// 96 DPI, and at 1024x768 at 120 DPI (G6_WINE_SIZE, G6_WINE_DPI).
+// 96 DPI, and at 1024x768 at 120, 144 and 192 DPI (G6_WINE_SIZE, G6_WINE_DPI).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/win32/form_window.h"
 #include "platform/win32/label.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/window.h"
 #include "progress/form2.h"
 #include "support.h"
 
@@ -21,8 +23,11 @@ using platform::win32::toWide;
 
 constexpr platform::Colour kDarkBlue = 0x00C00000;
 
+// A length of the progress window, designed at 96 DPI, on the sandbox's screen.
+int scaled(int pixels) { return MulDiv(pixels, g6test::sandboxDpi(), 96); }
+
 HWND hwndOf(platform::Window& window) {
-    return dynamic_cast<platform::win32::FormWindow&>(window).hwnd();
+    return dynamic_cast<platform::win32::Win32Window&>(window).hwnd();
 }
 
 class WindowsTest : public testing::Test {
@@ -76,10 +81,10 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
     auto green = ui.createLabel(*title, font, 0x0000FF00);
     for (auto* label : {red.get(), green.get()}) {
         label->setText("■");
-        label->setPosition(100, 200);
+        label->setPosition({.left = 200, .top = 100});
         label->setVisible(true);
     }
-    const RECT box = dynamic_cast<platform::win32::WindowLabel&>(*red).bounds();
+    const RECT box = dynamic_cast<platform::win32::Win32Label&>(*red).bounds();
     ASSERT_GT(box.right - box.left, 20);
     const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
     const auto shows = [&](COLORREF colour) {
@@ -90,7 +95,7 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
 
     green->setVisible(false);
     EXPECT_TRUE(shows(0x000000FF));
-    red->setPosition(300, 200);
+    red->setPosition({.left = 200, .top = 300});
     EXPECT_TRUE(shows(kDarkBlue)) << "the old place was not repainted";
 }
 
@@ -102,6 +107,9 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
 
     struct Seen {
         RECT outer{};
+        RECT client{};
+        RECT picture{};       // in the progress window's client pixels
+        RECT pictureClient{};
         bool titleEnabled = true;
         HWND owner = nullptr;
         LONG style = 0, exStyle = 0;
@@ -114,6 +122,11 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
         if (seen || !progress || !IsWindowVisible(progress)) return;
         Seen now;
         GetWindowRect(progress, &now.outer);
+        GetClientRect(progress, &now.client);
+        const HWND picture = FindWindowExW(progress, nullptr, L"G6SETUP_Picture", nullptr);
+        GetWindowRect(picture, &now.picture);
+        MapWindowPoints(nullptr, progress, reinterpret_cast<POINT*>(&now.picture), 2);
+        GetClientRect(picture, &now.pictureClient);
         now.titleEnabled = IsWindowEnabled(titleHwnd);
         now.owner = GetWindow(progress, GW_OWNER);
         now.style = GetWindowLongW(progress, GWL_STYLE);
@@ -128,12 +141,34 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
     form2.showModal();
 
     ASSERT_TRUE(seen) << "the progress window was never seen";
-    EXPECT_EQ(seen->outer.right - seen->outer.left, 200);
-    EXPECT_EQ(seen->outer.bottom - seen->outer.top, 100);
+    // As a program made for 96 DPI is shown at each density: 200 x 100 pixels
+    // of a 96-DPI screen, 20 of them below the centre.
+    const struct {
+        SIZE screen;
+        int dpi;
+        RECT outer;
+    } placements[] = {
+        {{1024, 768}, 96, {412, 354, 612, 454}},  {{800, 600}, 96, {300, 270, 500, 370}},
+        {{1024, 768}, 120, {388, 346, 638, 471}}, {{1024, 768}, 144, {363, 339, 663, 489}},
+        {{1024, 768}, 192, {312, 324, 712, 524}},
+    };
     const SIZE screen = g6test::sandboxScreen();
-    const POINT expected = screen.cx == 800 ? POINT{300, 270} : POINT{412, 354};
-    EXPECT_EQ(seen->outer.left, expected.x);
-    EXPECT_EQ(seen->outer.top, expected.y);
+    const auto placement = std::find_if(std::begin(placements), std::end(placements), [&](auto& p) {
+        return p.screen.cx == screen.cx && p.screen.cy == screen.cy && p.dpi == g6test::sandboxDpi();
+    });
+    ASSERT_NE(placement, std::end(placements)) << "no expected place for this sandbox";
+    EXPECT_EQ(seen->outer.left, placement->outer.left);
+    EXPECT_EQ(seen->outer.top, placement->outer.top);
+    EXPECT_EQ(seen->outer.right, placement->outer.right);
+    EXPECT_EQ(seen->outer.bottom, placement->outer.bottom);
+    // Picture1 lies whole in the client area, and holds ten whole boxes.
+    EXPECT_EQ(seen->picture.left, scaled(20));
+    EXPECT_EQ(seen->picture.top, scaled(30));
+    EXPECT_EQ(seen->picture.right - seen->picture.left, scaled(150));
+    EXPECT_EQ(seen->picture.bottom - seen->picture.top, scaled(20));
+    EXPECT_LE(seen->picture.right, seen->client.right);
+    EXPECT_LE(seen->picture.bottom, seen->client.bottom);
+    EXPECT_GE(seen->pictureClient.right, scaled(15 * 9 + 10));
     EXPECT_FALSE(seen->titleEnabled);
     EXPECT_EQ(seen->owner, titleHwnd);
     EXPECT_TRUE(seen->style & WS_CAPTION);
@@ -188,11 +223,11 @@ TEST_F(WindowsTest, MousePointerChangesAtOnceUnderTheMouse) {
 
 TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
     auto progress = ui.createProgressWindow(*title);
-    const float twips = system.platform().screen.twipsPerPixelX();
-    progress->setOuterSize(200 * twips, 100 * twips);
-    progress->setOuterPosition(100 * twips, 100 * twips);
+    const float twips = system.platform().screenAt96Dpi.twipsPerPixelX();
+    progress->setOuterSize({.width = 200 * twips, .height = 100 * twips});
+    progress->setOuterPosition({.left = 100 * twips, .top = 100 * twips});
     auto box = ui.createDrawingBox(*progress);
-    box->setBounds(20, 30, 150, 20);
+    box->setBounds({.left = 20, .top = 30}, {.width = 150, .height = 20});
     progress->showModeless();
 
     const HWND picture = FindWindowExW(hwndOf(*progress), nullptr, L"G6SETUP_Picture", nullptr);
@@ -201,14 +236,14 @@ TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
     RECT outer;
     GetWindowRect(picture, &outer);
     MapWindowPoints(nullptr, hwndOf(*progress), reinterpret_cast<POINT*>(&outer), 2);
-    EXPECT_EQ(outer.left, 20);
-    EXPECT_EQ(outer.top, 30);
-    EXPECT_EQ(outer.right - outer.left, 150);
-    EXPECT_EQ(outer.bottom - outer.top, 20);
+    EXPECT_EQ(outer.left, scaled(20));
+    EXPECT_EQ(outer.top, scaled(30));
+    EXPECT_EQ(outer.right - outer.left, scaled(150));
+    EXPECT_EQ(outer.bottom - outer.top, scaled(20));
 
     constexpr COLORREF kBlue = 0x00FF0000;
-    box->fillBox(0, 0, 10, 20, kBlue);
-    box->fillBox(15, 0, 25, 20, kBlue);
+    box->fillBox({0, 0}, {10, 20}, kBlue);
+    box->fillBox({15, 0}, {25, 20}, kBlue);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const std::vector<std::pair<POINT, COLORREF>> expected = {
         {{0, 0}, kBlue},  {{9, 12}, kBlue}, {{10, 5}, face}, {{14, 5}, face},
@@ -216,7 +251,7 @@ TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
     };
     const auto allAsExpected = [&] {
         for (const auto& [at, colour] : expected)
-            if (g6test::pixelAt(picture, at.x, at.y) != colour) return false;
+            if (g6test::pixelAt(picture, scaled(at.x), scaled(at.y)) != colour) return false;
         return true;
     };
     EXPECT_TRUE(allAsExpected()) << "not shown at once";
