@@ -1,11 +1,12 @@
 // G6SETUP.EXE's own resources, read back as Windows reads them: the version
-// information shown in Explorer and the manifest the loader acts on. Under
+// information and icon shown in Explorer and the manifest the loader acts on. Under
 // Wine every program is treated as DPI aware and never elevated, so only the
 // resources themselves show whether Windows will do the same.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace {
 
 std::wstring setupPath;  // the first argument: Z:/…/G6SETUP.EXE
+std::wstring version;    // the second: the contents of VERSION, e.g. 1.0.0.0
 
 std::wstring versionString(const std::vector<BYTE>& info, const wchar_t* name) {
     void* value = nullptr;
@@ -23,12 +25,17 @@ std::wstring versionString(const std::vector<BYTE>& info, const wchar_t* name) {
     return static_cast<const wchar_t*>(value);
 }
 
-TEST(ResourcesTest, VersionInformationIsJapanese) {
+std::vector<BYTE> versionInfo() {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(setupPath.c_str(), &ignored);
-    ASSERT_GT(size, 0u) << platform::win32::toUtf8(setupPath);
     std::vector<BYTE> info(size);
-    ASSERT_TRUE(GetFileVersionInfoW(setupPath.c_str(), 0, size, info.data()));
+    if (size == 0 || !GetFileVersionInfoW(setupPath.c_str(), 0, size, info.data())) info.clear();
+    return info;
+}
+
+TEST(ResourcesTest, VersionInformationIsJapanese) {
+    const std::vector<BYTE> info = versionInfo();
+    ASSERT_FALSE(info.empty()) << platform::win32::toUtf8(setupPath);
 
     WORD* translation = nullptr;
     UINT length = 0;
@@ -40,6 +47,73 @@ TEST(ResourcesTest, VersionInformationIsJapanese) {
     // Mangled here if the script's UTF-8 was read in some other code page.
     EXPECT_EQ(versionString(info, L"FileDescription"), L"ジモルガ 小六用出題データセットアップ");
     EXPECT_EQ(versionString(info, L"OriginalFilename"), L"G6SETUP.EXE");
+}
+
+TEST(ResourcesTest, BothVersionsAreTheOneInTheVersionFile) {
+    const std::vector<BYTE> info = versionInfo();
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(versionString(info, L"FileVersion"), version);
+    EXPECT_EQ(versionString(info, L"ProductVersion"), version);
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const auto dotted = [](DWORD high, DWORD low) {
+        return std::to_wstring(HIWORD(high)) + L"." + std::to_wstring(LOWORD(high)) + L"." +
+               std::to_wstring(HIWORD(low)) + L"." + std::to_wstring(LOWORD(low));
+    };
+    EXPECT_EQ(dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS), version);
+    EXPECT_EQ(dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS), version);
+}
+
+#pragma pack(push, 2)
+struct GroupIconEntry {  // as an RT_GROUP_ICON resource lists its images
+    BYTE width, height, colours, reserved;
+    WORD planes, bitsPerPixel;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+// Each image must also decode, as the shell decodes it, to its own size:
+// the 256 px one is a PNG, the others bitmaps.
+TEST(ResourcesTest, IconHasFourSizesThatEachDecode) {
+    const HMODULE image = LoadLibraryExW(setupPath.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC group = FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr) << "no group icon 1";
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(image, group)));
+    const WORD count = reinterpret_cast<const WORD*>(data)[2];
+    ASSERT_GE(SizeofResource(image, group), 6 + count * sizeof(GroupIconEntry));
+    const auto* entries = reinterpret_cast<const GroupIconEntry*>(data + 6);
+
+    std::set<int> sizes;
+    for (WORD i = 0; i < count; ++i) {
+        const GroupIconEntry& entry = entries[i];
+        const int side = entry.width == 0 ? 256 : entry.width;
+        sizes.insert(side);
+        EXPECT_EQ(entry.bitsPerPixel, 32) << side;
+        const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(entry.id), RT_ICON);
+        ASSERT_NE(found, nullptr) << side;
+        const DWORD bytes = SizeofResource(image, found);
+        EXPECT_EQ(bytes, entry.bytes) << side;
+        auto* bits = static_cast<BYTE*>(LockResource(LoadResource(image, found)));
+        const HICON icon =
+            CreateIconFromResourceEx(bits, bytes, TRUE, 0x00030000, side, side, LR_DEFAULTCOLOR);
+        ASSERT_NE(icon, nullptr) << side;
+        ICONINFO parts{};
+        ASSERT_TRUE(GetIconInfo(icon, &parts)) << side;
+        BITMAP colour{};
+        GetObjectW(parts.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, side);
+        EXPECT_EQ(colour.bmHeight, side);
+        DeleteObject(parts.hbmColor);
+        DeleteObject(parts.hbmMask);
+        DestroyIcon(icon);
+    }
+    FreeLibrary(image);
+    EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 256}));
 }
 
 TEST(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
@@ -67,11 +141,12 @@ TEST(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s Z:/path/to/G6SETUP.EXE\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s Z:/path/to/G6SETUP.EXE VERSION\n", argv[0]);
         return 2;
     }
     setupPath = platform::win32::toWide(argv[1]);
+    version = platform::win32::toWide(argv[2]);
     for (wchar_t& c : setupPath)
         if (c == L'/') c = L'\\';
     return RUN_ALL_TESTS();
