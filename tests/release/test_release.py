@@ -2,11 +2,13 @@
 two paths, a signed release that verifies and still runs, and signing that
 fails without touching the previous release."""
 
+import http.server
 import os
 import shutil
 import struct
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.dont_write_bytecode = True
@@ -55,6 +57,17 @@ def pe_time_stamp(data):
     header = struct.unpack_from("<I", data, 0x3C)[0]
     assert data[header:header + 4] == b"PE\0\0"
     return struct.unpack_from("<I", data, header + 8)[0]
+
+
+def self_signed(folder, name, usage):
+    """A throwaway key and self-signed certificate for `usage`: NAME-key.pem, NAME.pem."""
+    key, cert = os.path.join(folder, name + "-key.pem"), os.path.join(folder, name + ".pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", f"/CN=Throwaway test {name}", "-keyout", key, "-out", cert,
+                    "-addext", "keyUsage=critical,digitalSignature",
+                    "-addext", "extendedKeyUsage=" + usage],
+                   check=True, capture_output=True)
+    return key, cert
 
 
 def editions():
@@ -106,13 +119,8 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
     def certificate(self, folder, key=True):
         """A throwaway self-signed code-signing certificate, as a .pfx that the
         password opens, and its certificate alone as PEM."""
-        key_pem, cert_pem = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+        key_pem, cert_pem = self_signed(folder, "signer", "codeSigning")
         pfx = os.path.join(folder, "signer.pfx")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                        "-subj", "/CN=Throwaway test signer", "-keyout", key_pem, "-out", cert_pem,
-                        "-addext", "keyUsage=critical,digitalSignature",
-                        "-addext", "extendedKeyUsage=codeSigning"],
-                       check=True, capture_output=True)
         export = ["openssl", "pkcs12", "-export", "-in", cert_pem, "-out", pfx,
                   "-passout", "env:PFX_PASSWORD"]
         export += ["-inkey", key_pem] if key else ["-nokeys"]
@@ -120,25 +128,67 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                        env={**os.environ, "PFX_PASSWORD": PASSWORD})
         return pfx, cert_pem
 
+    def time_stamp_server(self, folder):
+        """An RFC 3161 server on this machine (openssl ts), and its certificate."""
+        key, cert = self_signed(folder, "tsa", "critical,timeStamping")
+        config = os.path.join(folder, "tsa.cnf")
+        with open(config, "w") as f:
+            f.write("[tsa]\ndefault_tsa = here\n[here]\n"
+                    f"serial = {os.path.join(folder, 'tsa-serial')}\n"
+                    f"signer_cert = {cert}\nsigner_key = {key}\nsigner_digest = sha256\n"
+                    "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n")
+        with open(os.path.join(folder, "tsa-serial"), "w") as f:
+            f.write("01\n")
+
+        class Reply(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                query = self.rfile.read(int(self.headers["Content-Length"]))
+                reply = subprocess.run(["openssl", "ts", "-reply", "-config", config,
+                                        "-queryfile", "/dev/stdin", "-out", "/dev/stdout"],
+                                       input=query, capture_output=True).stdout
+                self.send_response(200 if reply else 500)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Reply)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/", cert
+
     def test_signed_release_verifies_and_runs(self):
         folder = self.folder()
         pfx, cert = self.certificate(folder)
-        dist = os.path.join(folder, "dist")
-        result = release(O["repo"], "--sign", pfx, "--dist", dist, password=PASSWORD)
-        names = self.assertReleased(result, dist)
-        self.assertNotIn(PASSWORD, result.stdout + result.stderr)
-
+        url, tsa_cert = self.time_stamp_server(folder)
         commit_time = subprocess.run(["git", "-C", O["repo"], "log", "-1", "--format=%ct"],
                                      capture_output=True, text=True).stdout.strip()
-        for name in names:
-            path = os.path.join(dist, name)
-            verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
-                                    capture_output=True, text=True)
-            self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
-            self.assertIn("Message digest algorithm  : SHA256", verify.stdout)
-            self.assertIn("Timestamp is not available", verify.stdout)
-            with open(path, "rb") as f:
-                self.assertEqual(int(commit_time or 0), pe_time_stamp(f.read()), name)
+        cases = [
+            # (extra arguments, what verify says of the time stamp)
+            ([], "Timestamp is not available"),
+            (["--timestamp", url], "Timestamp Server Signature verification: ok"),
+        ]
+        for extra, time_stamp in cases:
+            with self.subTest(extra=extra):
+                dist = os.path.join(folder, f"dist{len(extra)}")
+                result = release(O["repo"], "--sign", pfx, *extra, "--dist", dist,
+                                 password=PASSWORD)
+                names = self.assertReleased(result, dist)
+                self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+                for name in names:
+                    path = os.path.join(dist, name)
+                    verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert,
+                                             "-TSA-CAfile", tsa_cert, "-in", path],
+                                            capture_output=True, text=True)
+                    self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
+                    self.assertIn("Message digest algorithm  : SHA256", verify.stdout)
+                    self.assertIn(time_stamp, verify.stdout)
+                    with open(path, "rb") as f:
+                        self.assertEqual(int(commit_time or 0), pe_time_stamp(f.read()), name)
 
         sandbox = self.sandbox(name=self._testMethodName + "_wine")
         run = harness.SetupRun(sandbox, os.path.join(dist, "G6SETUP.EXE"),
