@@ -11,6 +11,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -18,7 +19,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
 
+KIB = 1024
 MIB = 1024 * 1024
+SIZE_GOAL = 200 * KIB  # each edition's exe, stripped
 # (G6Q.DAT, G6PIC.DAT) in bytes
 LARGE = (64 * MIB, 1024 * MIB - 64 * MIB)
 SMALL = (MIB, MIB)
@@ -298,6 +301,35 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
+def stripped_size(exe):
+    """The size of a stripped copy, whatever the build did."""
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, os.path.basename(exe))
+        subprocess.run(["i686-w64-mingw32-strip", "-o", copy, exe], check=True)
+        return os.path.getsize(copy)
+
+
+def size_rows(bench):
+    """A size row for every edition the build makes, and one for their imports."""
+    with open(os.path.join(bench.build, "editions.txt")) as f:
+        editions = [os.path.join(bench.build, line.strip()) for line in f if line.strip()]
+    minimal = f"minimal {stripped_size(bench.minimal_exe):,} B"
+    rows = []
+    all_dlls, all_system = set(), True
+    for exe in editions:
+        size = stripped_size(exe)
+        rows.append((f"5 size, stripped: {os.path.basename(exe)}", f"{size:,} B", minimal,
+                     f"{size / KIB:.1f} KiB", f"≤ {SIZE_GOAL // KIB} KiB",
+                     verdict(size <= SIZE_GOAL)))
+        dlls, system_only = imports(exe)
+        all_dlls.update(dlls)
+        all_system &= system_only
+    rows.append(("5b imported DLLs, every edition", "", "",
+                 " ".join(sorted(d.removesuffix(".dll") for d in all_dlls)), "system DLLs",
+                 verdict(all_system)))
+    return rows
+
+
 def table(m, bench, runs):
     med = statistics.median
     copy_ratio = med(m["copy"]) / med(m["cp"])
@@ -305,7 +337,6 @@ def table(m, bench, runs):
     start_ratio = med(m["start"]) / med(m["minimal"])
     hwm_diff = med(m["hwm_large"]) - med(m["hwm_small"])
     overhead = med(m["done"])
-    dlls, system_only = imports(bench.setup_exe)
     rows = [
         ("figure", "G6SETUP.EXE", "reference", "measure", "goal", "result"),
         ("1 copy 1 GiB: OK → progress window", spread(m["copy"], "s"),
@@ -323,9 +354,7 @@ def table(m, bench, runs):
          verdict(start_ratio <= 1.2)),
         ("4 OK → completion box − 11 s", spread(m["done"], "s"), "—", f"{overhead:.3f} s",
          "< 0.5 s", verdict(overhead < 0.5)),
-        ("5 size; imported DLLs", f"{os.path.getsize(bench.setup_exe):,} B",
-         f"minimal {os.path.getsize(bench.minimal_exe):,} B",
-         " ".join(d.removesuffix(".dll") for d in dlls), "system DLLs", verdict(system_only)),
+        *size_rows(bench),
     ]
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]

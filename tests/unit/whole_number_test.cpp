@@ -23,6 +23,17 @@ TEST(WholeNumber, RoundsHalvesToEvenAndRejectsWhatIsNoNumber) {
         {"", std::nullopt}, {"abc", std::nullopt},
         {"12abc", std::nullopt},
         {"inf", std::nullopt}, {"nan", std::nullopt},
+        // Exponents move the point; leading zeros count for nothing.
+        {"25e-1", 2},       {"1.5E1", 15},
+        {"0.05", 0},        {"000000000000042", 42},
+        {".5", 0},          {"7.", 7},
+        {"1e-99999999999", 0},
+        {"1e99999999999", std::nullopt},
+        // Only a true half is a tie.
+        {"2.50000000000000000001", 3},
+        {"-2147483648.5", -2147483647 - 1},
+        {"1e", std::nullopt},   {"1.2.3", std::nullopt},
+        {".", std::nullopt},    {"+-5", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(setup::toWholeNumber(c.text), c.expected) << c.text;
 }

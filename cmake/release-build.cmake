@@ -1,0 +1,42 @@
+# The win32 Release build is the release: the tests run the very exes that
+# ship, so what makes them small and reproducible is set here, for every
+# target, and scripts/release only builds a fresh tree with it.
+
+# Set as normal variables so that a build tree configured before keeps no
+# stale cached -O3.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-s -Wl,--gc-sections")
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
+
+# Link-time optimisation for the editions only: GoogleTest under LTO makes
+# this GCC crash (binds_to_current_def_p). Every object is compiled fat, so
+# the test programs link the plain code of the same objects, and a target
+# asks for LTO with the property G6_LTO.
+add_compile_options("$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-flto=auto;-ffat-lto-objects>")
+add_link_options(
+  $<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:G6_LTO>>,-flto=auto,-fno-lto>>)
+
+# Nothing of where the tree or the build lies may reach a binary.
+add_compile_options(
+  $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
+  $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
+
+# ld stamps a PE header with SOURCE_DATE_EPOCH when it is set, else with the
+# clock. Fixed at configure time: the caller's value, else the time of the
+# commit, else 0 for a tree that is no clone.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(G6_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE G6_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE git_status ERROR_QUIET)
+  if(NOT git_status EQUAL 0 OR G6_SOURCE_DATE_EPOCH STREQUAL "")
+    set(G6_SOURCE_DATE_EPOCH 0)
+  endif()
+endif()
+if(NOT G6_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds, not '${G6_SOURCE_DATE_EPOCH}'")
+endif()
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
+  "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${G6_SOURCE_DATE_EPOCH}")
