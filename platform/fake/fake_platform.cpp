@@ -103,7 +103,7 @@ public:
     void setFontSize(float points) override {
         // Fonts come in whole pixels at the screen's density.
         const float dpi = 1440 / fake_.twipsY;
-        points_ = std::lround(points * dpi / 72) * 72 / dpi;
+        points_ = static_cast<float>(std::lround(points * dpi / 72)) * 72 / dpi;
         fake_.log.push_back(name_ + " size " + number(points) + " -> " + number(points_));
     }
     float fontSize() const override { return points_; }
@@ -254,6 +254,13 @@ platform::Status FakePlatform::copyFile(const std::string& from, const std::stri
         return std::unexpected(failing->second);
     files[to] = source->second;
     return {};
+}
+
+// A question, not an effect, so it is not logged: the copies and deletes that
+// follow or do not follow show its answer.
+bool FakePlatform::sameFile(const std::string& a, const std::string& b) {
+    if (!files.count(a) || !files.count(b)) return false;
+    return a == b || sameFiles.count({a, b}) || sameFiles.count({b, a});
 }
 
 platform::Status FakePlatform::deleteFile(const std::string& path) {

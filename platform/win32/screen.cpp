@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/gdi_handles.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 
@@ -22,7 +22,7 @@ public:
 
 private:
     explicit SingleInstance(HANDLE mutex) : mutex_(mutex) {}
-    Unique<HANDLE, &CloseHandle> mutex_;
+    UniqueHandle mutex_;
 };
 
 }  // namespace platform::win32
