@@ -222,7 +222,7 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
         const auto atLimit = platform::win32::fullPath(name(form.start, kLimit - form.prefix));
         ASSERT_TRUE(atLimit) << atLimit.error().description;
         EXPECT_EQ(platform::win32::forApi(*atLimit).size(), kLimit);
-        for (const size_t length : {kLimit - form.prefix + 1, size_t{1} << 20}) {
+        for (const size_t length : {kLimit - form.prefix + 1, size_t{60000}, size_t{1} << 20}) {
             const auto past = platform::win32::fullPath(name(form.start, length));
             ASSERT_FALSE(past);
             EXPECT_EQ(past.error().system, static_cast<std::uint32_t>(ERROR_FILENAME_EXCED_RANGE));
@@ -230,8 +230,9 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
     }
 
     // As the settings store may hand it over: the game is simply not there.
+    // Around 60,000 units, Wine's own lookup used to crash.
     platform::win32::Win32Files files;
-    for (const size_t length : {kLimit - 4 - 10, kLimit - 4 - 9, size_t{1} << 20}) {
+    for (const size_t length : {kLimit - 4 - 10, kLimit - 4 - 9, size_t{60000}, size_t{1} << 20}) {
         const auto found = files.findFile(name("C:\\", length) + "JIMORU.EXE");
         ASSERT_TRUE(found) << length << ": " << found.error().description;
         EXPECT_EQ(*found, "") << length;
