@@ -158,8 +158,8 @@ class HardeningTest(SetupCase):
         }
         for name, layout in cases.items():
             with self.subTest(name):
-                run = self.setup_run(self.sandbox(name=f"test_started_where_the_set_already_is_{name}"),
-                                     **layout)
+                sandbox = self.sandbox(name=f"test_started_where_the_set_already_is_{name}")
+                run = self.setup_run(sandbox, **layout)
                 if not layout:
                     os.symlink(run.host_path(), run.set_path())
                 self.install(run)

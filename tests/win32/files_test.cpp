@@ -11,6 +11,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
 
 namespace {
 
@@ -183,6 +184,26 @@ TEST(SystemErrorTest, DescriptionIsTheSystemsOwnWordingAfterTheCode) {
     EXPECT_GT(denied.size(), std::string("エラー 5: ").size());
     EXPECT_EQ(denied.find_first_of("\r\n"), std::string::npos) << denied;
     EXPECT_EQ(platform::win32::systemMessage(0x2000FFFF), "エラー 536936447");  // no text for it
+}
+
+// A closer that fails and says so, as closing a handle twice would.
+std::vector<int> closed;
+void closeAndFail(int handle) {
+    closed.push_back(handle);
+    SetLastError(ERROR_INVALID_HANDLE);
+}
+
+TEST(UniqueTest, ClosingKeepsTheLastErrorAndPutClosesWhatWasHeld) {
+    closed.clear();
+    {
+        platform::win32::Unique<int, &closeAndFail> handle(3);
+        *handle.put() = 5;  // as a function with an out-parameter fills it
+        EXPECT_EQ(closed, std::vector<int>{3});
+        EXPECT_EQ(handle.get(), 5);
+        SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(closed, (std::vector<int>{3, 5}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
 
 // Wine itself takes long normal paths, so the extended form is checked here.
