@@ -185,6 +185,10 @@ public:
     // Replaces `to` only once a complete copy is on disk; kFileNotFound means
     // that `from` does not exist.
     virtual Status copyFile(const std::string& from, const std::string& to) = 0;
+    // Whether both names are known to be one file: the same file on the same
+    // volume, however it is spelled or linked. False where either cannot be
+    // opened, a target that does not exist yet among them.
+    virtual bool sameFile(const std::string& a, const std::string& b) = 0;
     virtual Status deleteFile(const std::string& path) = 0;
 };
 

@@ -126,14 +126,17 @@ void Form1::install() {
     // problem shows up as a failed copy.
     (void)platform_.files.createFolder(mainDir_ + setSection);
 
-    copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
-                 edition_.questionNotCopiedText, kQuestionFileNotCopied);
-    copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
-                 edition_.pictureNotCopiedText, kPictureFileNotCopied);
+    const bool questionCopied =
+        copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
+                     edition_.questionNotCopiedText, kQuestionFileNotCopied);
+    const bool pictureCopied =
+        copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
+                     edition_.pictureNotCopiedText, kPictureFileNotCopied);
 
     // Both copies are in place; a source that will not go away does no harm.
-    (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
+    // A source that is its own target is the installed file itself.
+    if (questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    if (pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
     bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
@@ -160,11 +163,14 @@ void Form1::install() {
     closeAndEnd(kCompleted);
 }
 
-void Form1::copyDataFile(const std::string& name, const std::string& setDir,
+bool Form1::copyDataFile(const std::string& name, const std::string& setDir,
                          const std::string& missingText, int missingCode,
                          const std::string& notCopiedText, int notCopiedCode) {
+    // Started from the set's own folder, or from one it links to: copying the
+    // file onto itself and then deleting the source would leave nothing.
+    if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
     const auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
-    if (copied) return;
+    if (copied) return true;
     if (copied.error().number == platform::kFileNotFound) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
         closeAndEnd(missingCode);

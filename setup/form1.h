@@ -21,7 +21,8 @@ private:
     void showTitle();
     void confirmAndCheck();
     void install();
-    void copyDataFile(const std::string& name, const std::string& setDir,
+    // False where the source already is the target, so there is nothing to copy.
+    bool copyDataFile(const std::string& name, const std::string& setDir,
                       const std::string& missingText, int missingCode,
                       const std::string& notCopiedText, int notCopiedCode);
     [[noreturn]] void closeAndEnd(int exitCode);

@@ -265,6 +265,13 @@ platform::Status FakePlatform::copyFile(const std::string& from, const std::stri
     return {};
 }
 
+// A question, not an effect, so it is not logged: the copies and deletes that
+// follow or do not follow show its answer.
+bool FakePlatform::sameFile(const std::string& a, const std::string& b) {
+    if (!files.count(a) || !files.count(b)) return false;
+    return a == b || sameFiles.count({a, b}) || sameFiles.count({b, a});
+}
+
 platform::Status FakePlatform::deleteFile(const std::string& path) {
     log.push_back("delete " + path);
     if (auto failing = failingDeletes.find(path); failing != failingDeletes.end())

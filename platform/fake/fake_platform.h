@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -63,6 +64,8 @@ public:
     std::set<std::string> folders;
     std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
     std::map<std::string, platform::Error> failingCopies;  // by target path
+    // Names that are one file, by a link or a second spelling; either way round.
+    std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
 
     // --- what the test reads back ---
@@ -106,6 +109,7 @@ public:
     platform::Result<std::string> findFile(const std::string& path) override;
     platform::Status createFolder(const std::string& path) override;
     platform::Status copyFile(const std::string& from, const std::string& to) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;
 
     // platform::Process

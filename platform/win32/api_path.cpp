@@ -12,6 +12,18 @@ namespace {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// No path the system takes is longer than a UNICODE_STRING holds: 32,767
+// UTF-16 units, the \\?\ prefix included. Wine reads past the end of a
+// longer one instead of refusing it.
+constexpr size_t kLongestPath = 32767;
+
+// The length of `path` in the extended form forApi() would give it.
+size_t extendedLength(std::wstring_view path) {
+    if (path.starts_with(LR"(\\?\)") || path.starts_with(LR"(\\.\)")) return path.size();
+    if (isSeparator(path[0])) return path.size() + 6;  // \\server -> \\?\UNC\server
+    return path.size() + 4;
+}
+
 }  // namespace
 
 bool isAbsolute(std::wstring_view path) {
@@ -30,6 +42,8 @@ Result<std::wstring> fullPath(std::string_view path) {
     // Paths come from the settings store too; one that is not absolute would
     // be resolved against whatever the current folder happens to be.
     if (!isAbsolute(wide)) return std::unexpected(systemError(ERROR_BAD_PATHNAME));
+    if (extendedLength(wide) > kLongestPath)
+        return std::unexpected(systemError(ERROR_FILENAME_EXCED_RANGE));
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =

@@ -14,8 +14,9 @@ namespace platform::win32 {
 bool isAbsolute(std::wstring_view path);
 
 // The normal form (GetFullPathNameW) of an absolute UTF-8 path; fails with the
-// system's code, ERROR_BAD_PATHNAME for a relative path and ERROR_INVALID_NAME
-// for text with a NUL in it.
+// system's code, ERROR_BAD_PATHNAME for a relative path, ERROR_INVALID_NAME
+// for text with a NUL in it and ERROR_FILENAME_EXCED_RANGE, without asking the
+// system, for one longer than any path can be.
 Result<std::wstring> fullPath(std::string_view path);
 
 // `full` itself, or \\?\C:\... / \\?\UNC\server\share\... once it is long.

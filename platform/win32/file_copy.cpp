@@ -3,22 +3,19 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/win32/api_path.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/system_error.h"
-#include "platform/win32/unique_handle.h"
 
 namespace platform::win32 {
 
 namespace {
-
-using UniqueFile = Unique<HANDLE, &CloseHandle>;
-
-std::unexpected<Error> failure(DWORD code) { return std::unexpected(systemError(code)); }
-std::unexpected<Error> lastFailure() { return failure(GetLastError()); }
 
 // The temporary copy; deleted again unless it has become the target.
 class TempFile {
@@ -42,30 +39,66 @@ private:
     UniqueFile file_;
 };
 
-constexpr wchar_t kTempPrefix[] = L"~g6copy";
-constexpr wchar_t kTempSuffix[] = L".tmp";
+constexpr std::wstring_view kTempPrefix = L"~g6copy~";
+constexpr wchar_t kTempSeparator = L'~';
+constexpr std::wstring_view kTempSuffix = L".tmp";
+constexpr std::uint32_t kTempAttempts = 100;
+
+// Decimal digits without std::to_wstring: no wide printf in the binary.
+std::wstring decimal(std::uint32_t n) {
+    wchar_t digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::wstring text;
+    while (count > 0) text += digits[--count];
+    return text;
+}
+
+// Only what decimal() writes: digits, no sign, no leading zero.
+std::optional<std::uint32_t> parseDecimal(std::wstring_view text) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == L'0'))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    if (n > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+}
+
+// "~g6copy~<process id>~<attempt>.tmp": a form no person would give a file.
+std::wstring tempName(std::uint32_t processId, std::uint32_t attempt) {
+    return std::wstring(kTempPrefix) + decimal(processId) + kTempSeparator + decimal(attempt) +
+           std::wstring(kTempSuffix);
+}
 
 bool isTempName(std::wstring_view name) {
-    const std::wstring_view prefix = kTempPrefix, suffix = kTempSuffix;
-    auto same = [](std::wstring_view a, std::wstring_view b) {
-        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                    static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-    };
-    return name.size() > prefix.size() + suffix.size() &&
-           same(name.substr(0, prefix.size()), prefix) &&
-           same(name.substr(name.size() - suffix.size()), suffix);
+    // Case and all: the system keeps a name as it was written.
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+    name.remove_prefix(kTempPrefix.size());
+    name.remove_suffix(kTempSuffix.size());
+    const size_t separator = name.find(kTempSeparator);
+    if (separator == std::wstring_view::npos) return false;
+    const auto processId = parseDecimal(name.substr(0, separator));
+    const auto attempt = parseDecimal(name.substr(separator + 1));
+    return processId && attempt && *attempt < kTempAttempts;
 }
 
 // What a copy killed half way (power cut, task manager) left behind. A copy
 // still running elsewhere holds its file open, so deleting it fails harmlessly.
 void removeLeftoverTemps(const std::wstring& folder) {
-    const std::wstring pattern = forApi(folder + kTempPrefix + L"*" + kTempSuffix);
+    const std::wstring pattern =
+        forApi(folder + std::wstring(kTempPrefix) + L"*" + std::wstring(kTempSuffix));
     WIN32_FIND_DATAW found;
-    const HANDLE raw = FindFirstFileW(pattern.c_str(), &found);
-    if (raw == INVALID_HANDLE_VALUE) return;
-    const Unique<HANDLE, &FindClose> find(raw);
+    const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) return;
     do {
-        // The pattern also matches short names; only the long name counts.
+        // The pattern also matches short names and names of the family's own;
+        // only a long name of exactly our form counts.
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTempName(found.cFileName))
             DeleteFileW(forApi(folder + found.cFileName).c_str());
     } while (FindNextFileW(find.get(), &found));
@@ -75,13 +108,11 @@ void removeLeftoverTemps(const std::wstring& folder) {
 std::expected<TempFile, DWORD> createTempBeside(const std::wstring& target) {
     const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
     removeLeftoverTemps(folder);
-    const std::wstring stem =
-        folder + kTempPrefix + std::to_wstring(GetCurrentProcessId()) + L"-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring path = forApi(stem + std::to_wstring(attempt) + kTempSuffix);
-        const HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (raw != INVALID_HANDLE_VALUE) return TempFile(std::move(path), UniqueFile(raw));
+    for (std::uint32_t attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::wstring path = forApi(folder + tempName(GetCurrentProcessId(), attempt));
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return TempFile(std::move(path), std::move(file));
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return std::unexpected(code);
     }
@@ -118,15 +149,9 @@ Result<long long> copyContents(HANDLE from, HANDLE to) {
 }  // namespace
 
 Status copyThenReplace(const std::wstring& source, const std::wstring& target) {
-    const HANDLE raw = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            return std::unexpected(systemError(code, kFileNotFound));
-        return failure(code);
-    }
-    UniqueFile in(raw);
+    UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in) return fileFailure(GetLastError());
     LARGE_INTEGER size;
     if (!GetFileSizeEx(in.get(), &size)) return lastFailure();
     FILETIME lastWrite{};

@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/win32/api_path.h"
 #include "platform/win32/file_copy.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/text.h"
-#include "platform/win32/unique_handle.h"
 
 namespace platform::win32 {
 
@@ -34,6 +36,26 @@ bool meansNothingThere(DWORD code) {
 // Besides * and ?, FindFirstFile treats < > " as the old DOS wildcards.
 bool hasWildcard(std::wstring_view name) {
     return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
+}
+
+struct FileIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Opened for no data at all and sharing everything, so that neither a program
+// holding the file nor the file's own permissions stand in the way.
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::nullopt;
+    const UniqueFile file(CreateFileW(name->c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 }  // namespace
@@ -76,19 +98,18 @@ Result<std::string> Win32Files::findFile(const std::string& path) {
 
     const std::wstring pattern = forApi(*full);
     WIN32_FIND_DATAW found;
-    HANDLE raw = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                  nullptr, 0);
-    DWORD code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0));
+    DWORD code = find ? 0 : GetLastError();
     if (code == ERROR_INVALID_PARAMETER) {  // Vista knows only the standard level
-        raw = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
-                               nullptr, 0);
-        code = raw == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        find.reset(FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found,
+                                    FindExSearchNameMatch, nullptr, 0));
+        code = find ? 0 : GetLastError();
     }
-    if (raw == INVALID_HANDLE_VALUE) {
+    if (!find) {
         if (meansNothingThere(code)) return std::string();
-        return std::unexpected(systemError(code));
+        return failure(code);
     }
-    const Unique<HANDLE, &FindClose> find(raw);
     // An 8.3 name can match a folder and a file at once; only a file counts.
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return toUtf8(found.cFileName);
@@ -99,8 +120,7 @@ Result<std::string> Win32Files::findFile(const std::string& path) {
 Status Win32Files::createFolder(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    if (!CreateDirectoryW(target->c_str(), nullptr))
-        return std::unexpected(systemError(GetLastError()));
+    if (!CreateDirectoryW(target->c_str(), nullptr)) return lastFailure();
     return {};
 }
 
@@ -112,14 +132,17 @@ Status Win32Files::copyFile(const std::string& from, const std::string& to) {
     return copyThenReplace(*source, *target);
 }
 
+bool Win32Files::sameFile(const std::string& a, const std::string& b) {
+    const auto first = identityOf(a);
+    if (!first) return false;
+    const auto second = identityOf(b);
+    return second && *first == *second;
+}
+
 Status Win32Files::deleteFile(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    if (!DeleteFileW(target->c_str())) {
-        const DWORD code = GetLastError();
-        const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-        return std::unexpected(missing ? systemError(code, kFileNotFound) : systemError(code));
-    }
+    if (!DeleteFileW(target->c_str())) return fileFailure(GetLastError());
     return {};
 }
 

@@ -13,6 +13,7 @@ public:
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
     Status copyFile(const std::string& from, const std::string& to) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32/gdi_handles.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 

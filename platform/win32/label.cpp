@@ -1,7 +1,7 @@
 // Labels draw themselves into their window's WM_PAINT, in creation order.
 #include "platform/win32/label.h"
 
-#include "platform/win32/gdi_handles.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/selected_object.h"
 #include "platform/win32/text.h"
 

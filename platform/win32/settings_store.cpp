@@ -8,32 +8,25 @@
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/text.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 
 namespace {
 
-using UniqueKey = Unique<HKEY, &RegCloseKey>;
-
 std::wstring sectionKey(const std::string& app, const std::string& section) {
     return L"Software\\VB and VBA Program Settings\\" + toWide(app) + L"\\" + toWide(section);
-}
-
-std::unexpected<Error> failure(LSTATUS status) {
-    return std::unexpected(systemError(static_cast<DWORD>(status)));
 }
 
 }  // namespace
 
 Result<std::string> Win32SettingsStore::get(const std::string& app, const std::string& section,
                                             const std::string& key, const std::string& fallback) {
-    HKEY raw = nullptr;
+    UniqueKey opened;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, sectionKey(app, section).c_str(), 0,
-                                   KEY_QUERY_VALUE, &raw);
+                                   KEY_QUERY_VALUE, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) return fallback;
-    if (status != ERROR_SUCCESS) return failure(status);
-    const UniqueKey opened(raw);
+    if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
 
     const std::wstring name = toWide(key);
     // Room for one more character than asked for: the stored bytes need not
@@ -49,7 +42,7 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
             continue;
         }
         if (status == ERROR_FILE_NOT_FOUND) return fallback;
-        if (status != ERROR_SUCCESS) return failure(status);
+        if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             return std::unexpected(systemError(ERROR_INVALID_DATA));
         const size_t stored = bytes / sizeof(wchar_t);  // a dangling half is dropped
@@ -61,17 +54,16 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
 
 Status Win32SettingsStore::save(const std::string& app, const std::string& section,
                                 const std::string& key, const std::string& value) {
-    HKEY raw = nullptr;
+    UniqueKey opened;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, sectionKey(app, section).c_str(), 0,
-                                     nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr);
-    if (status != ERROR_SUCCESS) return failure(status);
-    const UniqueKey opened(raw);
+                                     nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(), nullptr);
+    if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
 
     const std::wstring text = toWide(value);
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     status = RegSetValueExW(opened.get(), toWide(key).c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.c_str()), bytes);
-    if (status != ERROR_SUCCESS) return failure(status);
+    if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
     return {};
 }
 

@@ -23,7 +23,7 @@ void restrictDllSearchToSystem() {
 }
 
 std::optional<SingleInstance> SingleInstance::claim() {
-    Mutex mutex(CreateMutexW(nullptr, FALSE, kMutexName));
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, kMutexName));
     const DWORD code = GetLastError();
     if (mutex && code == ERROR_ALREADY_EXISTS) return std::nullopt;
     // Another user's setup in this session holds it where we may not open it.

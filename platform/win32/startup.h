@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 
@@ -22,9 +22,8 @@ public:
     static std::optional<SingleInstance> claim();
 
 private:
-    using Mutex = Unique<HANDLE, &CloseHandle>;
-    explicit SingleInstance(Mutex mutex) : mutex_(std::move(mutex)) {}
-    Mutex mutex_;
+    explicit SingleInstance(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+    UniqueHandle mutex_;
 };
 
 }  // namespace platform::win32

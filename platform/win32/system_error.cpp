@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/win32/text.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/handles.h"
 
 namespace platform::win32 {
 
@@ -13,7 +13,7 @@ std::string systemMessage(std::uint32_t code) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const Unique<HLOCAL, &LocalFree> owned(buffer);
+    const UniqueLocal owned(buffer);
 
     std::string prefix = "エラー " + std::to_string(code);
     if (length == 0 || buffer == nullptr) return prefix;
@@ -26,6 +26,14 @@ std::string systemMessage(std::uint32_t code) {
 
 Error systemError(std::uint32_t code, int number) {
     return Error{number, code, systemMessage(code)};
+}
+
+std::unexpected<Error> lastFailure() { return failure(GetLastError()); }
+
+std::unexpected<Error> fileFailure(std::uint32_t code) {
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return std::unexpected(systemError(code, kFileNotFound));
+    return failure(code);
 }
 
 }  // namespace platform::win32

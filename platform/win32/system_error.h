@@ -14,4 +14,14 @@ std::string systemMessage(std::uint32_t code);
 // file asked for: only it may claim kFileNotFound.
 Error systemError(std::uint32_t code, int number = 0);
 
+// A failed call, as a Result or Status gives it back.
+inline std::unexpected<Error> failure(std::uint32_t code) {
+    return std::unexpected(systemError(code));
+}
+std::unexpected<Error> lastFailure();  // with GetLastError()'s code
+
+// A call on one named file failed: where that file or its folder is not
+// there, that is kFileNotFound.
+std::unexpected<Error> fileFailure(std::uint32_t code);
+
 }  // namespace platform::win32

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/window.h"
-#include "platform/win32/gdi_handles.h"
 
 namespace platform::win32 {
 
@@ -30,7 +30,7 @@ private:
     UniqueBrush back_;
     Handler onActivate_;
     // A window with an owner gets no task bar button; a hidden one owns it.
-    Unique<HWND, &DestroyWindow> owner_;
+    UniqueWindow owner_;
 };
 
 }  // namespace platform::win32

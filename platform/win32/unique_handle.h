@@ -1,6 +1,8 @@
 // One owner for every kind of system handle, so that no early return or
-// exception can leak one.
+// exception can leak one. The kinds the program uses are named in handles.h.
 #pragma once
+
+#include <windows.h>
 
 #include <type_traits>
 #include <utility>
@@ -24,9 +26,22 @@ public:
     H get() const { return handle_; }
     explicit operator bool() const { return !isEmpty(handle_); }
 
+    // For a function that hands its handle back through a pointer: whatever
+    // was held is closed first.
+    H* put() {
+        reset();
+        return &handle_;
+    }
+
     H release() { return std::exchange(handle_, H{}); }
     void reset(H handle = H{}) {
-        if (!isEmpty(handle_)) Close(handle_);
+        if (!isEmpty(handle_)) {
+            // A failure is often reported after its cleanup has run; closing
+            // must not overwrite the code the caller is about to read.
+            const DWORD code = GetLastError();
+            Close(handle_);
+            SetLastError(code);
+        }
         handle_ = handle;
     }
 

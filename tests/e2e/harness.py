@@ -110,6 +110,16 @@ class Sandbox:
     def reg_add(self, key, name, value, kind="REG_SZ"):
         self.wine(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"])
 
+    def reg_import(self, key, name, value):
+        """reg_add of a REG_SZ too long for a command line (32,767 characters
+        at most), through a .reg file that regedit reads."""
+        key = key.replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
+        escaped = value.replace("\\", "\\\\").replace('"', '\\"')
+        path = os.path.join(self.dir, "import.reg")
+        with open(path, "w", encoding="utf-16", newline="\r\n") as f:
+            f.write(f'Windows Registry Editor Version 5.00\n\n[{key}]\n"{name}"="{escaped}"\n')
+        self.wine(["regedit", "/S", "Z:" + path.replace("/", "\\")])
+
     def settings(self):
         """{section: {name: value}} under the game's settings key."""
         result = self.wine(["reg", "query", SETTINGS_KEY, "/s"], check=False)

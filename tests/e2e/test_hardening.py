@@ -16,7 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
 from setup_case import (  # noqa: E402
-    COMPLETION, CONFIRMATION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SetupCase)
+    COMPLETION, CONFIRMATION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
+    SetupCase)
 
 O = harness.OPTIONS
 MiB = 1024 * 1024
@@ -27,6 +28,14 @@ ALREADY_RUNNING = 11
 def long_dir(root, depth):
     """A folder depth levels below root, 16 characters a level."""
     return root + "".join(f"長いフォルダーの名前・その{i:02d}\\" for i in range(depth))
+
+
+def folder_of_length(length):
+    """C:\\aaa...\\bbb\\, `length` characters long, 200 characters a level."""
+    path = "C:\\"
+    while len(path) + 201 < length:
+        path += "a" * 200 + "\\"
+    return path + "b" * (length - len(path) - 1) + "\\"
 
 
 def sha(data):
@@ -121,6 +130,47 @@ class HardeningTest(SetupCase):
         self.assertRegex(box["text"], r"\A予期しないエラーが発生しました。\n\nエラー \d+: .+\n\n終了します！\Z")
         self.assertEqual(5, run.wait())
         self.assertEqual(before, self.state(run))
+
+    def test_exe_path_past_any_path(self):
+        # ExePath + JIMORU.EXE in the \\?\ form at the longest a path can be,
+        # one past it and far past it (Wine's lookup crashed near 60,000); the
+        # registry holds all of them.
+        limit = 32767 - len("\\\\?\\") - len("JIMORU.EXE")
+        lengths = {"at_the_limit": limit, "one_past": limit + 1, "sixty_thousand": 60000,
+                   "a_megabyte": MiB}
+        for name, length in lengths.items():
+            with self.subTest(name):
+                sandbox = self.sandbox(name=f"test_exe_path_past_any_path_{name}")
+                run = self.setup_run(sandbox, register=False)
+                exe_path = folder_of_length(length)
+                sandbox.reg_import(SETTINGS_KEY + "\\SYSTEM", "ExePath", exe_path)
+                self.assertEqual(len(exe_path), len(sandbox.settings()["SYSTEM"]["ExePath"]))
+                self.assertRefused(run, MESSAGE_3, 4)
+
+    # -- a source that already is its target
+
+    def test_started_where_the_set_already_is(self):
+        cases = {
+            # C:\ジモルガ\G6JMR\ holds the setup and its data, ExePath C:\ジモルガ\.
+            "inside_the_sets_folder": dict(setup_dir=SET_DIR),
+            # The set's folder is a link to the setup's.
+            "linked_from_the_sets_folder": dict(),
+        }
+        for name, layout in cases.items():
+            with self.subTest(name):
+                sandbox = self.sandbox(name=f"test_started_where_the_set_already_is_{name}")
+                run = self.setup_run(sandbox, **layout)
+                if not layout:
+                    os.symlink(run.host_path(), run.set_path())
+                self.install(run)
+                self.assertEqual(sha(QUESTION_BYTES), sha(read_or_none(run.set_path("G6Q.DAT"))))
+                self.assertEqual(sha(PICTURE_BYTES), sha(read_or_none(run.set_path("G6PIC.DAT"))))
+                self.assertEqual(["G6PIC.DAT", "G6Q.DAT", "G6SETUP.EXE"],
+                                 sorted(os.listdir(run.set_path())))
+                self.assertEqual(not layout, os.path.islink(run.set_path()))
+                settings = run.sandbox.settings()
+                self.assertEqual("1", settings["SYSTEM"].get("G6SET"), settings)
+                self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings.get("G6JMR"))
 
     # -- only its own code, one at a time
 

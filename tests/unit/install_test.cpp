@@ -57,6 +57,47 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
 }
 
+TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
+    fake::FakePlatform normal;
+    arrangeRegisteredGame(normal);
+    ASSERT_EQ(runSetup(normal), setup::kCompleted);
+    std::vector<std::string> withoutFileWork;
+    for (const std::string& line : normal.log)
+        if (line.rfind("copy ", 0) != 0 && line.rfind("delete ", 0) != 0)
+            withoutFileWork.push_back(line);
+
+    // Started from inside the set's own folder: each source is its target.
+    fake::FakePlatform inside;
+    arrangeRegisteredGame(inside);
+    inside.files.clear();
+    inside.folder = "C:\\ジモルガ\\G6JMR";
+    inside.files["C:\\ジモルガ\\JIMORU.EXE"] = "MZ";
+    inside.files[kTargetQ] = "questions";
+    inside.files[kTargetPic] = "pictures";
+
+    ASSERT_EQ(runSetup(inside), setup::kCompleted);
+    EXPECT_EQ(inside.log, withoutFileWork);
+    EXPECT_EQ(inside.files[kTargetQ], "questions");
+    EXPECT_EQ(inside.files[kTargetPic], "pictures");
+    EXPECT_EQ(setting(inside, "SYSTEM", "G6SET"), "1");
+    EXPECT_EQ(inside.boxes.back().title, "セットアップ完了");
+
+    // Decided per file: here only the set's G6PIC.DAT is a link to the source.
+    fake::FakePlatform linked;
+    arrangeRegisteredGame(linked);
+    linked.files[kTargetPic] = "pictures";
+    linked.sameFiles.insert({kTargetPic, kSourcePic});
+
+    ASSERT_EQ(runSetup(linked), setup::kCompleted);
+    EXPECT_TRUE(logged(linked, "copy " + kSourceQ + " -> " + kTargetQ));
+    EXPECT_TRUE(logged(linked, "delete " + kSourceQ));
+    EXPECT_FALSE(logged(linked, "copy " + kSourcePic));
+    EXPECT_FALSE(logged(linked, "delete " + kSourcePic));
+    EXPECT_EQ(linked.files[kTargetQ], "questions");
+    EXPECT_EQ(linked.files[kSourcePic], "pictures");
+    EXPECT_EQ(setting(linked, "SYSTEM", "G6SET"), "1");
+}
+
 TEST(Install, ReplacesEarlierTargetsAndSettingsButNoOtherKeys) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/text.h"
+#include "platform/win32/unique_handle.h"
 
 namespace {
 
@@ -184,6 +186,26 @@ TEST(SystemErrorTest, DescriptionIsTheSystemsOwnWordingAfterTheCode) {
     EXPECT_EQ(platform::win32::systemMessage(0x2000FFFF), "エラー 536936447");  // no text for it
 }
 
+// A closer that fails and says so, as closing a handle twice would.
+std::vector<int> closed;
+void closeAndFail(int handle) {
+    closed.push_back(handle);
+    SetLastError(ERROR_INVALID_HANDLE);
+}
+
+TEST(UniqueTest, ClosingKeepsTheLastErrorAndPutClosesWhatWasHeld) {
+    closed.clear();
+    {
+        platform::win32::Unique<int, &closeAndFail> handle(3);
+        *handle.put() = 5;  // as a function with an out-parameter fills it
+        EXPECT_EQ(closed, std::vector<int>{3});
+        EXPECT_EQ(handle.get(), 5);
+        SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(closed, (std::vector<int>{3, 5}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
 // Wine itself takes long normal paths, so the extended form is checked here.
 TEST(ApiPathTest, LongPathsTakeTheExtendedLengthForm) {
     const std::wstring name(MAX_PATH, L'字');
@@ -199,6 +221,43 @@ TEST(ApiPathTest, LongPathsTakeTheExtendedLengthForm) {
     const std::wstring edge = L"C:\\" + std::wstring(MAX_PATH - 12 - 4, L'a');
     EXPECT_EQ(platform::win32::forApi(edge), edge);
     EXPECT_EQ(platform::win32::forApi(edge + L"a"), L"\\\\?\\" + edge + L"a");
+}
+
+// A path holds at most 32,767 UTF-16 units, its \\?\ prefix included; a
+// longer name reaches no file system call (Wine reads past the end of one).
+TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
+    constexpr size_t kLimit = 32767;
+    // Folders of 200 characters, as a file system takes them, then padding.
+    auto name = [](const std::string& start, size_t length) {
+        std::string path = start;
+        while (path.size() + 201 < length) path += std::string(200, 'a') + "\\";
+        return path + std::string(length - path.size(), 'b');
+    };
+    struct Case {
+        std::string start;
+        size_t prefix;  // what the extended form adds
+    };
+    const Case forms[] = {{"C:\\", 4}, {"\\\\server\\share\\", 6}, {"\\\\?\\C:\\", 0}};
+    for (const Case& form : forms) {
+        SCOPED_TRACE(form.start);
+        const auto atLimit = platform::win32::fullPath(name(form.start, kLimit - form.prefix));
+        ASSERT_TRUE(atLimit) << atLimit.error().description;
+        EXPECT_EQ(platform::win32::forApi(*atLimit).size(), kLimit);
+        for (const size_t length : {kLimit - form.prefix + 1, size_t{60000}, size_t{1} << 20}) {
+            const auto past = platform::win32::fullPath(name(form.start, length));
+            ASSERT_FALSE(past);
+            EXPECT_EQ(past.error().system, static_cast<std::uint32_t>(ERROR_FILENAME_EXCED_RANGE));
+        }
+    }
+
+    // As the settings store may hand it over: the game is simply not there.
+    // Around 60,000 units, Wine's own lookup used to crash.
+    platform::win32::Win32Files files;
+    for (const size_t length : {kLimit - 4 - 10, kLimit - 4 - 9, size_t{60000}, size_t{1} << 20}) {
+        const auto found = files.findFile(name("C:\\", length) + "JIMORU.EXE");
+        ASSERT_TRUE(found) << length << ": " << found.error().description;
+        EXPECT_EQ(*found, "") << length;
+    }
 }
 
 TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
@@ -220,17 +279,91 @@ TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
 TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
     writeFile(at("G6Q.DAT"), "questions");
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
-    const std::set<std::string> leftovers = {"~g6copy4242-0.tmp", "~G6COPY17-3.TMP"};
-    const std::set<std::string> others = {"~g6copy.txt", "my~g6copy1-0.tmp", "~g6copy.tmp",
-                                          "~g6copy1-0.tmp.bak"};
+    const std::set<std::string> leftovers = {"~g6copy~4242~0.tmp", "~g6copy~4294967295~99.tmp"};
+    // Each differs from what the setup writes in one part only.
+    const std::set<std::string> others = {
+        "~G6COPYmine.TMP",           "~G6COPY~17~4.TMP",        "~g6copy~17~3.TMP",
+        "~g6copy~017~3.tmp",         "~g6copy~17~03.tmp",       "~g6copy~17~100.tmp",
+        "~g6copy~4294967296~0.tmp",  "~g6copy~-1~0.tmp",        "~g6copy~~0.tmp",
+        "~g6copy~17~.tmp",           "~g6copy~17~3~4.tmp",      "~g6copy~1a~0.tmp",
+        "~g6copy~17~3.tmp.bak",      "my~g6copy~17~3.tmp",      "~g6copy4242-0.tmp",
+        "~g6copy~.tmp",
+    };
     for (const std::string& name : leftovers) writeFile(at("G6JMR\\" + name), "half");
     for (const std::string& name : others) writeFile(at("G6JMR\\" + name), "theirs");
-    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR\\~g6copy5-0.tmp")).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR\\~g6copy~5~0.tmp")).c_str(), nullptr));
 
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     std::set<std::string> expected = others;
-    expected.insert({"G6Q.DAT", "~g6copy5-0.tmp"});
+    expected.insert({"G6Q.DAT", "~g6copy~5~0.tmp"});
     EXPECT_EQ(namesIn(at("G6JMR")), expected);
+}
+
+// Wine makes no symbolic links itself (CreateSymbolicLinkW does nothing), so
+// the host makes them beside an empty folder `real`: `folder` links to it and
+// `G6Q.DAT` to the G6Q.DAT inside it. G6_LINKS names that place.
+std::string hostLinks() {
+    wchar_t value[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"G6_LINKS", value, MAX_PATH)) return {};
+    std::string links = toUtf8(value);
+    std::replace(links.begin(), links.end(), '/', '\\');
+    return links;
+}
+
+// The same folder as `windowsPath` on C:, seen through Wine's Z: drive, which
+// maps the host's root: a second drive letter for one folder.
+std::string throughDriveZ(const std::string& windowsPath) {
+    wchar_t prefix[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH)) return {};
+    std::string path = "Z:" + toUtf8(prefix) + "/drive_c" + windowsPath.substr(2);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+TEST_F(FilesTest, SameFileGoesByIdentityNotByName) {
+    writeFile(at("G6Q.DAT"), "questions");
+    writeFile(at("COPY.DAT"), "questions");
+    ASSERT_TRUE(CreateHardLinkW(toWide(at("HARD.DAT")).c_str(), toWide(at("G6Q.DAT")).c_str(),
+                                nullptr));
+    const std::string links = hostLinks();
+    ASSERT_FALSE(links.empty()) << "G6_LINKS is not set";
+    writeFile(links + "\\real\\G6Q.DAT", "linked");
+    const std::string viaZ = throughDriveZ(at("G6Q.DAT"));
+    ASSERT_FALSE(viaZ.empty()) << "not running under Wine";
+    ASSERT_EQ(readFile(viaZ), "questions");
+
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {at("G6Q.DAT"), at("G6Q.DAT"), true},
+        {at("G6Q.DAT"), at("g6q.dat"), true},
+        {at("G6Q.DAT"), "\\\\?\\" + at("G6Q.DAT"), true},
+        {at("G6Q.DAT"), dir + "\\.\\sub\\..\\G6Q.DAT", true},
+        {at("G6Q.DAT"), viaZ, true},
+        {at("G6Q.DAT"), at("HARD.DAT"), true},
+        {links + "\\real\\G6Q.DAT", links + "\\folder\\G6Q.DAT", true},
+        {links + "\\real\\G6Q.DAT", links + "\\G6Q.DAT", true},
+        {at("G6Q.DAT"), at("COPY.DAT"), false},  // equal bytes, another file
+        {at("G6Q.DAT"), at("MISSING.DAT"), false},
+        {at("MISSING.DAT"), at("MISSING.DAT"), false},
+        {at("G6Q.DAT"), links + "\\real\\G6Q.DAT", false},
+        {dir, dir, false},  // a folder is not a file
+        {"G6Q.DAT", "G6Q.DAT", false},  // never against the current folder
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.sameFile(c.a, c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(files.sameFile(c.b, c.a), c.same) << c.b << " | " << c.a;
+    }
+
+    // Held open by another program, even exclusively, it is still known.
+    const HANDLE held = CreateFileW(longForm(at("G6Q.DAT")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(files.sameFile(at("G6Q.DAT"), at("g6q.dat")));
+    CloseHandle(held);
+    DeleteFileW(longForm(links + "\\real\\G6Q.DAT").c_str());
 }
 
 TEST_F(FilesTest, MissingSourceIsFileNotFoundAndWritesNothing) {

@@ -1,4 +1,4 @@
-// Owners for the GDI objects and device contexts the windows use.
+// The owners of every kind of handle the Win32 layer holds.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,14 @@
 #include "platform/win32/unique_handle.h"
 
 namespace platform::win32 {
+
+// Anything CloseHandle ends: files, the single-instance mutex.
+using UniqueHandle = Unique<HANDLE, &CloseHandle>;
+using UniqueFile = UniqueHandle;
+using UniqueFind = Unique<HANDLE, &FindClose>;
+using UniqueKey = Unique<HKEY, &RegCloseKey>;
+using UniqueLocal = Unique<HLOCAL, &LocalFree>;
+using UniqueWindow = Unique<HWND, &DestroyWindow>;
 
 using UniqueFont = Unique<HFONT, &DeleteObject>;
 using UniqueBrush = Unique<HBRUSH, &DeleteObject>;
