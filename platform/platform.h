@@ -7,8 +7,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -24,10 +24,11 @@ struct Error {
 };
 
 // What creating a window throws (see Ui).
-class WindowCreationError : public std::runtime_error {
+// Not a std::exception: only the program's entry catches it, by this type, and
+// the standard ones would bring a second string implementation into the exe.
+class WindowCreationError {
 public:
-    explicit WindowCreationError(Error error)
-        : std::runtime_error(error.description), error_(std::move(error)) {}
+    explicit WindowCreationError(Error error) : error_(std::move(error)) {}
     const Error& error() const { return error_; }
 
 private:

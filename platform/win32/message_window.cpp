@@ -51,6 +51,8 @@ WindowClass::WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH backgro
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The exe's own icon (resource 1), for the task switcher; none in the tests.
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     wc.hbrBackground = background;
     wc.lpszClassName = name;
     atom_ = RegisterClassExW(&wc);

@@ -214,8 +214,9 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
             ("not a certificate", not_pfx, PASSWORD, "does not open with SIGN_PASSWORD"),
             ("PEM, not PKCS#12", cert, PASSWORD, "does not open with SIGN_PASSWORD"),
             ("no password", pfx, None, "SIGN_PASSWORD is not set"),
-            # Opens, but holds no key: found out only while signing, after the build.
-            ("no private key", keyless, PASSWORD, "signing G6SETUP.EXE"),
+            # Opens, but holds no key: found out only while signing the first
+            # exe, after the build.
+            ("no private key", keyless, PASSWORD, "signing " + editions()[0]),
         ]
         dist = os.path.join(folder, "dist")
         os.makedirs(dist)
