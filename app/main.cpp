@@ -5,6 +5,7 @@
 
 #include "platform/win32/message_box.h"
 #include "platform/win32/startup.h"
+#include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
 #include "setup/exit_codes.h"
@@ -21,7 +22,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
     if (!edition) return setup::kUnexpectedError;
 
-    platform::win32::Win32Platform system(instance);
+    platform::win32::Win32Platform system(instance,
+                                          platform::win32::toWide(edition->setCode + "SETUP"));
     try {
         setup::Form1 form1(system.platform(), *edition);
         form1.onLoad();

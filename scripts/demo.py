@@ -91,8 +91,9 @@ class Demo:
     def quick_installation(self, sandbox, set_code):
         print(f"== {set_code}SETUP.EXE: confirm, wait for the progress, acknowledge")
         run = self.run(sandbox, set_code).start()
-        driver = self.driver(sandbox, "window=G6SETUP_Form1", "box", "press=OK",
-                             "window=G6SETUP_Form2", "box", "press=OK", "gone=G6SETUP_Form1")
+        title = set_code + "SETUP_Form1"
+        driver = self.driver(sandbox, f"window={title}", "box", "press=OK",
+                             f"window={set_code}SETUP_Form2", "box", "press=OK", f"gone={title}")
         driver.expect("window")
         self.show_box(driver.expect("box"))
         driver.expect("pressed")

@@ -8,10 +8,11 @@
 
 namespace platform::win32 {
 
-Result<std::unique_ptr<Win32DrawingBox>> Win32DrawingBox::create(HINSTANCE instance, HWND parent,
-                                                                 PixelScale scale) {
+Result<std::unique_ptr<Win32DrawingBox>> Win32DrawingBox::create(HINSTANCE instance,
+                                                                 const wchar_t* windowClass,
+                                                                 HWND parent, PixelScale scale) {
     auto box = std::make_unique<Win32DrawingBox>(scale);
-    if (auto created = box->createWindow(WS_EX_CLIENTEDGE, kPictureClass, WS_CHILD | WS_VISIBLE,
+    if (auto created = box->createWindow(WS_EX_CLIENTEDGE, windowClass, WS_CHILD | WS_VISIBLE,
                                          RECT{0, 0, 0, 0}, parent, instance);
         !created)
         return std::unexpected(created.error());

@@ -1,4 +1,4 @@
-// A child window (class G6SETUP_Picture) with the usual sunken border and
+// A child window (class <exe>_Picture) with the usual sunken border and
 // button-face background, which keeps the boxes drawn in it.
 #pragma once
 
@@ -13,13 +13,12 @@
 
 namespace platform::win32 {
 
-inline constexpr wchar_t kPictureClass[] = L"G6SETUP_Picture";
-
 class Win32DrawingBox final : public MessageWindow, public DrawingBox {
 public:
     // In `scale`, the pixels of the window it is on.
-    static Result<std::unique_ptr<Win32DrawingBox>> create(HINSTANCE instance, HWND parent,
-                                                           PixelScale scale);
+    static Result<std::unique_ptr<Win32DrawingBox>> create(HINSTANCE instance,
+                                                           const wchar_t* windowClass,
+                                                           HWND parent, PixelScale scale);
     explicit Win32DrawingBox(PixelScale scale) : scale_(scale) {}  // use create()
 
     void setBounds(Position position, Size size) override;

@@ -53,6 +53,8 @@ public:
 
     // Whether the class is there to create windows of, and why not.
     Status registered() const;
+    // What CreateWindowExW takes for this class: its atom.
+    const wchar_t* name() const { return MAKEINTATOM(atom_); }
 
 private:
     HINSTANCE instance_;

@@ -9,10 +9,12 @@ ProgressWindow::ProgressWindow()
 
 ProgressWindow::~ProgressWindow() { unload(); }
 
-Result<std::unique_ptr<ProgressWindow>> ProgressWindow::create(HINSTANCE instance, HWND owner) {
+Result<std::unique_ptr<ProgressWindow>> ProgressWindow::create(HINSTANCE instance,
+                                                              const wchar_t* windowClass,
+                                                              HWND owner) {
     auto window = std::make_unique<ProgressWindow>();
     // A popup's size and place come from the sequence before it is shown.
-    if (auto created = window->createWindow(WS_EX_DLGMODALFRAME, kProgressClass,
+    if (auto created = window->createWindow(WS_EX_DLGMODALFRAME, windowClass,
                                             WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
                                             RECT{0, 0, 200, 100}, owner, instance);
         !created)

@@ -1,4 +1,4 @@
-// The small progress window (class G6SETUP_Form2): a fixed dialog frame with a
+// The small progress window (class <exe>_Form2): a fixed dialog frame with a
 // caption but no control box, owned by the title window. It is designed at
 // 96 DPI and scaled to the screen's density.
 #pragma once
@@ -10,11 +10,10 @@
 
 namespace platform::win32 {
 
-inline constexpr wchar_t kProgressClass[] = L"G6SETUP_Form2";
-
 class ProgressWindow final : public Win32Window {
 public:
-    static Result<std::unique_ptr<ProgressWindow>> create(HINSTANCE instance, HWND owner);
+    static Result<std::unique_ptr<ProgressWindow>> create(HINSTANCE instance,
+                                                          const wchar_t* windowClass, HWND owner);
     ProgressWindow();  // use create()
     ~ProgressWindow() override;
 

@@ -25,17 +25,19 @@ TitleWindow::TitleWindow(UniqueBrush back, Handler onActivate)
 
 TitleWindow::~TitleWindow() { unload(); }
 
-Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance, Colour back,
+Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance,
+                                                         const wchar_t* ownerClass,
+                                                         const wchar_t* titleClass, Colour back,
                                                          Handler onActivate) {
     UniqueBrush brush(CreateSolidBrush(back));  // 0x00BBGGRR is a COLORREF already
     if (!brush) return std::unexpected(systemError(GetLastError()));
     auto window = std::make_unique<TitleWindow>(std::move(brush), std::move(onActivate));
 
-    window->owner_.reset(CreateWindowExW(0, kTitleOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+    window->owner_.reset(CreateWindowExW(0, ownerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                          nullptr, instance, nullptr));
     if (!window->owner_) return std::unexpected(systemError(GetLastError()));
 
-    if (auto created = window->createWindow(0, kTitleClass, WS_POPUP | WS_CLIPCHILDREN,
+    if (auto created = window->createWindow(0, titleClass, WS_POPUP | WS_CLIPCHILDREN,
                                             primaryMonitor(), window->owner_.get(), instance);
         !created)
         return std::unexpected(created.error());

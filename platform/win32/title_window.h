@@ -1,4 +1,4 @@
-// The full-screen, borderless title window (class G6SETUP_Form1).
+// The full-screen, borderless title window (class <exe>_Form1).
 #pragma once
 
 #include <memory>
@@ -9,15 +9,12 @@
 
 namespace platform::win32 {
 
-inline constexpr wchar_t kTitleClass[] = L"G6SETUP_Form1";
-// The title window's hidden owner, which keeps it out of the task bar. A class
-// of our own: a system one such as STATIC would make the system load the
-// common controls (version 6, as the manifest asks) before the title shows.
-inline constexpr wchar_t kTitleOwnerClass[] = L"G6SETUP_Owner";
-
 class TitleWindow final : public Win32Window {
 public:
-    static Result<std::unique_ptr<TitleWindow>> create(HINSTANCE instance, Colour back,
+    // `ownerClass`: the hidden owner's (see owner_), of DefWindowProcW.
+    static Result<std::unique_ptr<TitleWindow>> create(HINSTANCE instance,
+                                                       const wchar_t* ownerClass,
+                                                       const wchar_t* titleClass, Colour back,
                                                        Handler onActivate);
     ~TitleWindow() override;
 
@@ -30,6 +27,9 @@ private:
     UniqueBrush back_;
     Handler onActivate_;
     // A window with an owner gets no task bar button; a hidden one owns it.
+    // Its class is our own: a system one such as STATIC would make the system
+    // load the common controls (version 6, as the manifest asks) before the
+    // title shows.
     UniqueWindow owner_;
 };
 

@@ -27,23 +27,25 @@ void check(const WindowClass& windowClass) {
 
 }  // namespace
 
-Win32Ui::Win32Ui(HINSTANCE instance)
+Win32Ui::Win32Ui(HINSTANCE instance, const std::wstring& program)
     : instance_(instance),
       // The forms paint their own backgrounds (see Win32Window::paint).
-      titleOwnerClass_(instance, kTitleOwnerClass, nullptr, &DefWindowProcW),
-      titleClass_(instance, kTitleClass, nullptr),
-      progressClass_(instance, kProgressClass, nullptr),
-      pictureClass_(instance, kPictureClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
+      titleOwnerClass_(instance, (program + L"_Owner").c_str(), nullptr, &DefWindowProcW),
+      titleClass_(instance, (program + L"_Form1").c_str(), nullptr),
+      progressClass_(instance, (program + L"_Form2").c_str(), nullptr),
+      pictureClass_(instance, (program + L"_Picture").c_str(),
+                    reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
 
 std::unique_ptr<Window> Win32Ui::createTitleWindow(Colour back, Handler onActivate) {
     check(titleOwnerClass_);
     check(titleClass_);
-    return orThrow(TitleWindow::create(instance_, back, std::move(onActivate)));
+    return orThrow(TitleWindow::create(instance_, titleOwnerClass_.name(), titleClass_.name(), back,
+                                       std::move(onActivate)));
 }
 
 std::unique_ptr<Window> Win32Ui::createProgressWindow(Window& owner) {
     check(progressClass_);
-    return orThrow(ProgressWindow::create(instance_, ours(owner).hwnd()));
+    return orThrow(ProgressWindow::create(instance_, progressClass_.name(), ours(owner).hwnd()));
 }
 
 std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font, Colour text) {
@@ -54,7 +56,7 @@ std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font
 std::unique_ptr<DrawingBox> Win32Ui::createDrawingBox(Window& window) {
     check(pictureClass_);
     Win32Window& on = ours(window);
-    return orThrow(Win32DrawingBox::create(instance_, on.hwnd(), on.scale()));
+    return orThrow(Win32DrawingBox::create(instance_, pictureClass_.name(), on.hwnd(), on.scale()));
 }
 
 std::unique_ptr<Timer> Win32Ui::createTimer(Window& window, int intervalMs, Handler onTick) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
 #include "platform/win32/message_window.h"
 
@@ -11,7 +13,9 @@ namespace platform::win32 {
 // Throws WindowCreationError where a window or drawing box cannot be made.
 class Win32Ui final : public Ui {
 public:
-    explicit Win32Ui(HINSTANCE instance);
+    // The window classes are named after the program, `program`_Form1 and so
+    // on, so that a window tells which edition it belongs to.
+    Win32Ui(HINSTANCE instance, const std::wstring& program);
 
     std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) override;
     std::unique_ptr<Window> createProgressWindow(Window& owner) override;

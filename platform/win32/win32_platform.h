@@ -14,7 +14,9 @@ namespace platform::win32 {
 
 class Win32Platform {
 public:
-    explicit Win32Platform(HINSTANCE instance) : ui_(instance) {}
+    // `program`: the exe's name without its extension, G6SETUP say, which its
+    // window classes carry.
+    Win32Platform(HINSTANCE instance, const std::wstring& program) : ui_(instance, program) {}
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 

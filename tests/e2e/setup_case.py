@@ -52,13 +52,13 @@ class SetupCase(unittest.TestCase):
         return (harness.snapshot(s.host_path(run.game_dir)),
                 harness.snapshot(s.host_path(run.setup_dir)), s.settings())
 
-    def assertBox(self, event, expected):
+    def assertBox(self, event, expected, owner="G6SETUP_Form1"):
         title, icon, buttons, text = expected
         self.assertEqual(title, event["title"], event)
         self.assertEqual(text, event["text"], event)
         self.assertEqual(buttons, event["buttons"], event)
         self.assertEqual(icon, event["icon"], event)
-        self.assertEqual("G6SETUP_Form1", event["owner"], event)
+        self.assertEqual(owner, event["owner"], event)
 
     def assertFinished(self, driver, kinds):
         events, rc = driver.finish()

@@ -22,6 +22,12 @@ def completion(grade_label):
             f"ジモルガ 【 {grade_label} 】\n\n出題ファイルのインストールが完了しました。\n")
 
 
+def form(run, number):
+    """The window class of the edition's Form1 or Form2: G3SETUP_Form1 for G3,
+    whatever the exe's file is named."""
+    return f"{run.set_code}SETUP_Form{number}"
+
+
 class EditionsTest(SetupCase):
     def edition_run(self, sandbox, set_code, named=None, **layout):
         exe = os.path.join(O["editions"], set_code + "SETUP.EXE")
@@ -32,15 +38,16 @@ class EditionsTest(SetupCase):
     def install(self, run, grade_label):
         """Runs the edition through to its completion box and OK."""
         run.start()
+        title = form(run, 1)
         driver = run.drive(O["driver"], [
-            "window=G6SETUP_Form1", "box", "press=OK", "window=G6SETUP_Form2", "box",
-            "press=OK", "gone=G6SETUP_Form1"])
+            f"window={title}", "box", "press=OK", f"window={form(run, 2)}", "box",
+            "press=OK", f"gone={title}"])
         driver.expect("window")
-        self.assertBox(driver.expect("box"), confirmation(grade_label))
+        self.assertBox(driver.expect("box"), confirmation(grade_label), title)
         answered = driver.expect("pressed")
         self.assertEqual(f"{grade_label}問題をインストール中．．．", driver.expect("window")["title"])
         finished = driver.expect("box")
-        self.assertBox(finished, completion(grade_label))
+        self.assertBox(finished, completion(grade_label), title)
         self.assertGreaterEqual(finished.ms - answered.ms, 11000, driver.lines)
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(0, run.wait())
@@ -91,14 +98,14 @@ class EditionsTest(SetupCase):
     def test_first_grade_picture_missing(self):
         run = self.edition_run(self.sandbox(), "G1", picture=False)
         run.start()
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK", "box",
-                                         "press=OK", "gone=G6SETUP_Form1"])
+        driver = run.drive(O["driver"], ["window=G1SETUP_Form1", "box", "press=OK", "box",
+                                         "press=OK", "gone=G1SETUP_Form1"])
         driver.expect("window")
-        self.assertBox(driver.expect("box"), confirmation("小一用"))
+        self.assertBox(driver.expect("box"), confirmation("小一用"), "G1SETUP_Form1")
         driver.expect("pressed")
         self.assertBox(driver.expect("box"), (
             "警告：出題ファイル検出不可", "critical", "OK",
-            "出題ファイル：　【Ｇ１ＰＩＣ．ＤＡＴ】　が見つかりません。"))
+            "出題ファイル：　【Ｇ１ＰＩＣ．ＤＡＴ】　が見つかりません。"), "G1SETUP_Form1")
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(7, run.wait())
         self.assertEqual(["G1Q.DAT"], os.listdir(run.set_path()))
@@ -110,9 +117,9 @@ class EditionsTest(SetupCase):
         sixth = self.edition_run(sandbox, "G6")
         before = self.state(third)
         third.start()
-        first = third.drive(O["driver"], ["window=G6SETUP_Form1", "box"])
+        first = third.drive(O["driver"], ["window=G3SETUP_Form1", "box"])
         first.expect("window")
-        self.assertBox(first.expect("box"), confirmation("小三用"))
+        self.assertBox(first.expect("box"), confirmation("小三用"), "G3SETUP_Form1")
         self.assertFinished(first, [])
 
         # The sixth grade's setup, started while the third grade's asks.
@@ -120,7 +127,7 @@ class EditionsTest(SetupCase):
         self.assertEqual(before, self.state(third))
 
         self.assertFinished(third.drive(O["driver"], ["box", "press=Cancel",
-                                                      "gone=G6SETUP_Form1"]),
+                                                      "gone=G3SETUP_Form1"]),
                             ["box", "pressed", "gone"])
         self.assertEqual(1, third.wait())
         self.assertEqual(before, self.state(third))

@@ -42,7 +42,7 @@ protected:
         return font.lfHeight;
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr)};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), L"G6SETUP"};
     std::unique_ptr<platform::Window> window =
         system.platform().ui.createTitleWindow(0xC00000, [] {});
 };

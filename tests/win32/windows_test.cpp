@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr)};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), L"G6SETUP"};
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
     std::unique_ptr<platform::Window> title =
