@@ -12,10 +12,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
 # Link-time optimisation for the editions only: GoogleTest under LTO makes
 # this GCC crash (binds_to_current_def_p). Every object is compiled fat, so
 # the test programs link the plain code of the same objects, and a target
-# asks for LTO with the property G6_LTO.
+# asks for LTO with the property JIMORU_LTO.
 add_compile_options("$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-flto=auto;-ffat-lto-objects>")
 add_link_options(
-  $<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:G6_LTO>>,-flto=auto,-fno-lto>>)
+  $<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:JIMORU_LTO>>,-flto=auto,-fno-lto>>)
 
 # Nothing of where the tree or the build lies may reach a binary.
 add_compile_options(
@@ -26,17 +26,17 @@ add_compile_options(
 # clock. Fixed at configure time: the caller's value, else the time of the
 # commit, else 0 for a tree that is no clone.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(G6_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  set(JIMORU_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
   execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE G6_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    OUTPUT_VARIABLE JIMORU_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE git_status ERROR_QUIET)
-  if(NOT git_status EQUAL 0 OR G6_SOURCE_DATE_EPOCH STREQUAL "")
-    set(G6_SOURCE_DATE_EPOCH 0)
+  if(NOT git_status EQUAL 0 OR JIMORU_SOURCE_DATE_EPOCH STREQUAL "")
+    set(JIMORU_SOURCE_DATE_EPOCH 0)
   endif()
 endif()
-if(NOT G6_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds, not '${G6_SOURCE_DATE_EPOCH}'")
+if(NOT JIMORU_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds, not '${JIMORU_SOURCE_DATE_EPOCH}'")
 endif()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
-  "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${G6_SOURCE_DATE_EPOCH}")
+  "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${JIMORU_SOURCE_DATE_EPOCH}")

@@ -301,10 +301,10 @@ TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
 
 // Wine makes no symbolic links itself (CreateSymbolicLinkW does nothing), so
 // the host makes them beside an empty folder `real`: `folder` links to it and
-// `G6Q.DAT` to the G6Q.DAT inside it. G6_LINKS names that place.
+// `G6Q.DAT` to the G6Q.DAT inside it. JIMORU_LINKS names that place.
 std::string hostLinks() {
     wchar_t value[MAX_PATH] = L"";
-    if (!GetEnvironmentVariableW(L"G6_LINKS", value, MAX_PATH)) return {};
+    if (!GetEnvironmentVariableW(L"JIMORU_LINKS", value, MAX_PATH)) return {};
     std::string links = toUtf8(value);
     std::replace(links.begin(), links.end(), '/', '\\');
     return links;
@@ -326,7 +326,7 @@ TEST_F(FilesTest, SameFileGoesByIdentityNotByName) {
     ASSERT_TRUE(CreateHardLinkW(toWide(at("HARD.DAT")).c_str(), toWide(at("G6Q.DAT")).c_str(),
                                 nullptr));
     const std::string links = hostLinks();
-    ASSERT_FALSE(links.empty()) << "G6_LINKS is not set";
+    ASSERT_FALSE(links.empty()) << "JIMORU_LINKS is not set";
     writeFile(links + "\\real\\G6Q.DAT", "linked");
     const std::string viaZ = throughDriveZ(at("G6Q.DAT"));
     ASSERT_FALSE(viaZ.empty()) << "not running under Wine";

@@ -1,5 +1,5 @@
 // Label fonts: the face really used and the size at the screen's density.
-// Run once at 96 and once at 120 DPI (G6_WINE_DPI).
+// Run once at 96 and once at 120 DPI (JIMORU_WINE_DPI).
 #include <gtest/gtest.h>
 #include <windows.h>
 

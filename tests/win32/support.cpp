@@ -11,13 +11,13 @@ namespace g6test {
 
 SIZE sandboxScreen() {
     SIZE size{1024, 768};
-    if (const char* asked = std::getenv("G6_WINE_SIZE"))
+    if (const char* asked = std::getenv("JIMORU_WINE_SIZE"))
         std::sscanf(asked, "%ldx%ld", &size.cx, &size.cy);
     return size;
 }
 
 int sandboxDpi() {
-    const char* asked = std::getenv("G6_WINE_DPI");
+    const char* asked = std::getenv("JIMORU_WINE_DPI");
     return asked ? std::atoi(asked) : 96;
 }
 

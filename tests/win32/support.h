@@ -10,7 +10,7 @@
 
 namespace g6test {
 
-// The screen the sandbox was asked for (G6_WINE_SIZE, G6_WINE_DPI).
+// The screen the sandbox was asked for (JIMORU_WINE_SIZE, JIMORU_WINE_DPI).
 SIZE sandboxScreen();
 int sandboxDpi();
 

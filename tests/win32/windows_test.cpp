@@ -1,5 +1,5 @@
 // The setup's windows on a real Wine desktop. Run at 1024x768 and 800x600 at
-// 96 DPI, and at 1024x768 at 120, 144 and 192 DPI (G6_WINE_SIZE, G6_WINE_DPI).
+// 96 DPI, and at 1024x768 at 120, 144 and 192 DPI (JIMORU_WINE_SIZE, JIMORU_WINE_DPI).
 #include <gtest/gtest.h>
 #include <windows.h>
 
