@@ -1,16 +1,14 @@
 // G1SETUP.EXE ... G6SETUP.EXE: the title window's load handler is the whole
-// setup, and it ends the process itself. JIMORU_GRADE, set by the build for
+// setup, and its result is the exit code. JIMORU_GRADE, set by the build for
 // each exe, fixes its edition: nothing the user can change picks another.
 #include <windows.h>
 
-#include "platform/win32/message_box.h"
 #include "platform/win32/startup.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
-#include "setup/unexpected_error.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     platform::win32::restrictDllSearchToSystem();
@@ -24,14 +22,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     platform::win32::Win32Platform system(instance,
                                           platform::win32::toWide(edition->setCode + "SETUP"));
-    try {
-        setup::Form1 form1(system.platform(), *edition);
-        form1.onLoad();
-    } catch (const platform::WindowCreationError& failed) {
-        platform::win32::showMessageBox(nullptr, setup::unexpectedErrorText(failed.error()),
-                                        setup::kUnexpectedErrorTitle,
-                                        platform::MessageStyle::CriticalOk);
-    }
-    // The load handler ends the process on every path; arriving here is a fault.
-    return setup::kUnexpectedError;
+    setup::Form1 form1(system.platform(), *edition);
+    return form1.run();
 }

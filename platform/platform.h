@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace platform {
 
@@ -21,18 +20,6 @@ struct Error {
     int number = 0;             // kFileNotFound or 0
     std::uint32_t system = 0;   // the operating system's own code
     std::string description;    // that code and the system's own wording of it
-};
-
-// What creating a window throws (see Ui).
-// Not a std::exception: only the program's entry catches it, by this type, and
-// the standard ones would bring a second string implementation into the exe.
-class WindowCreationError {
-public:
-    explicit WindowCreationError(Error error) : error_(std::move(error)) {}
-    const Error& error() const { return error_; }
-
-private:
-    Error error_;
 };
 
 template <class T>
@@ -133,26 +120,29 @@ public:
 
 using Handler = std::function<void()>;
 
-// The windows and what lives on them. Creating a window or a drawing box
-// throws where the system cannot make it: nothing could be shown in its place,
-// so the program's entry reports it and ends. Labels and timers do not throw.
+// The windows and what lives on them. A window or a drawing box the system
+// cannot make is an error; labels and timers are always made.
 class Ui {
 public:
     virtual ~Ui() = default;
     // Borderless, covering the whole screen, not in the task bar; hidden until
     // shown. Its pixels are the screen's own (see Platform::screen).
-    virtual std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) = 0;
+    virtual Result<std::unique_ptr<Window>> createTitleWindow(Colour back,
+                                                              Handler onActivate) = 0;
     // Fixed dialog frame with a caption and no control box, owned by `owner`.
     // Its pixels, and those of what is on it, are a 96-DPI screen's, scaled to
     // the screen's density (see Platform::screenAt96Dpi).
-    virtual std::unique_ptr<Window> createProgressWindow(Window& owner) = 0;
+    virtual Result<std::unique_ptr<Window>> createProgressWindow(Window& owner) = 0;
     // Labels created later are drawn above those created earlier.
     virtual std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font,
                                                Colour text) = 0;
-    virtual std::unique_ptr<DrawingBox> createDrawingBox(Window& window) = 0;
+    virtual Result<std::unique_ptr<DrawingBox>> createDrawingBox(Window& window) = 0;
     // Repeats every `intervalMs` until destroyed or its window is unloaded.
     virtual std::unique_ptr<Timer> createTimer(Window& window, int intervalMs,
                                                Handler onTick) = 0;
+    // A modal message box owned by no window, for when none could be made.
+    virtual MessageResult messageBox(const std::string& text, const std::string& title,
+                                     MessageStyle style) = 0;
 };
 
 class Screen {
@@ -193,12 +183,6 @@ public:
     virtual Status deleteFile(const std::string& path) = 0;
 };
 
-class Process {
-public:
-    virtual ~Process() = default;
-    [[noreturn]] virtual void end(int exitCode) = 0;
-};
-
 struct Platform {
     Ui& ui;
     // The screen in its own pixels, for the title, which follows the density itself.
@@ -208,7 +192,6 @@ struct Platform {
     Screen& screenAt96Dpi;
     SettingsStore& settings;
     Files& files;
-    Process& process;
 };
 
 }  // namespace platform

@@ -12,14 +12,20 @@ constexpr int kTicks = 11;
 Form2::Form2(platform::Platform& platform, platform::Window& form1, std::string gradeLabel)
     : platform_(platform),
       form1_(form1),
-      gradeLabel_(std::move(gradeLabel)),
-      window_(platform.ui.createProgressWindow(form1)),
-      picture1_(platform.ui.createDrawingBox(*window_)),
-      timer1_(platform.ui.createTimer(*window_, 1000, [this] { onTick(); })) {}
+      gradeLabel_(std::move(gradeLabel)) {}
 
-void Form2::showModal() {
+platform::Status Form2::showModal() {
+    auto window = platform_.ui.createProgressWindow(form1_);
+    if (!window) return std::unexpected(window.error());
+    window_ = std::move(*window);
+    auto picture = platform_.ui.createDrawingBox(*window_);
+    if (!picture) return std::unexpected(picture.error());
+    picture1_ = std::move(*picture);
+    timer1_ = platform_.ui.createTimer(*window_, 1000, [this] { onTick(); });
+
     onLoad();
     window_->showModal();
+    return {};
 }
 
 void Form2::onLoad() {

@@ -14,8 +14,9 @@ class Form2 {
 public:
     Form2(platform::Platform& platform, platform::Window& form1, std::string gradeLabel);
 
-    // Loads the window and returns once it has unloaded itself.
-    void showModal();
+    // Loads the window and returns once it has unloaded itself, or at once
+    // where the system cannot make it.
+    platform::Status showModal();
 
 private:
     void onLoad();

@@ -1,6 +1,5 @@
 #include "setup/form1.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "progress/form2.h"
@@ -40,16 +39,27 @@ std::string toUpperAscii(std::string text) {
 }  // namespace
 
 Form1::Form1(platform::Platform& platform, Edition edition)
-    : platform_(platform),
-      window_(platform.ui.createTitleWindow(kDarkBlue, [this] { onActivate(); })),
-      label1_(platform.ui.createLabel(*window_, kCreationFont, kGrey)),
-      label2_(platform.ui.createLabel(*window_, kCreationFont, kWhite)),
-      edition_(std::move(edition)) {}
+    : platform_(platform), edition_(std::move(edition)) {}
 
-void Form1::onLoad() {
+int Form1::run() {
+    if (const auto loaded = load(); !loaded) {
+        // No window to own the report.
+        platform_.ui.messageBox(unexpectedErrorText(loaded.error()), kUnexpectedErrorTitle,
+                                MessageStyle::CriticalOk);
+        return kUnexpectedError;
+    }
     showTitle();
-    confirmAndCheck();
-    install();
+    if (const auto refused = confirmAndCheck()) return *refused;
+    return install();
+}
+
+platform::Status Form1::load() {
+    auto window = platform_.ui.createTitleWindow(kDarkBlue, [this] { onActivate(); });
+    if (!window) return std::unexpected(window.error());
+    window_ = std::move(*window);
+    label1_ = platform_.ui.createLabel(*window_, kCreationFont, kGrey);
+    label2_ = platform_.ui.createLabel(*window_, kCreationFont, kWhite);
+    return {};
 }
 
 void Form1::onActivate() { window_->setMousePointer(platform::MousePointer::Default); }
@@ -77,12 +87,12 @@ void Form1::showTitle() {
     window_->showModeless();
 }
 
-void Form1::confirmAndCheck() {
+std::optional<int> Form1::confirmAndCheck() {
     const std::string confirmation = std::string("ジモルガ：") + LF + LF + edition_.gradeLabel +
                                      "出題プログラムのセットアップを開始します。" + LF;
     if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
         MessageResult::Ok)
-        closeAndEnd(kCancelled);
+        return closeAndEnd(kCancelled);
 
     const std::string folder = platform_.files.programFolder();
     if (!folder.empty() && folder.back() == '\\') {
@@ -90,33 +100,34 @@ void Form1::confirmAndCheck() {
                                 "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
                                 "                            終了します！",
                             "環境チェックエラー2", MessageStyle::CriticalOk);
-        closeAndEnd(kRootFolder);
+        return closeAndEnd(kRootFolder);
     }
 
     const auto exePath = platform_.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
-    if (!exePath) failUnexpectedly(exePath.error());
+    if (!exePath) return failUnexpectedly(exePath.error());
     mainDir_ = *exePath;
     if (mainDir_ == kNotInstalled) {
         window_->messageBox(std::string("ジモルガ本体がインストールされてません。") + LF + LF +
                                 "ジモルガ本体を先にインストールして下さい。" + LF + LF +
                                 "                     終了します！",
                             "環境チェックエラー1", MessageStyle::CriticalOk);
-        closeAndEnd(kNotRegistered);
+        return closeAndEnd(kNotRegistered);
     }
 
     const auto found = platform_.files.findFile(mainDir_ + kGameExe);
-    if (!found) failUnexpectedly(found.error());
+    if (!found) return failUnexpectedly(found.error());
     if (toUpperAscii(*found) != kGameExe) {
         window_->messageBox(
             std::string("インストールされたホルダーにジモルガ本体がありません。") + LF + LF +
                 "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
                 "                            終了します！",
             "環境チェックエラー3", MessageStyle::CriticalOk);
-        closeAndEnd(kGameMissing);
+        return closeAndEnd(kGameMissing);
     }
+    return std::nullopt;
 }
 
-void Form1::install() {
+int Form1::install() {
     const std::string setSection = edition_.setCode + "JMR";
     const std::string setDir = mainDir_ + setSection + "\\";
     const std::string questionFile = edition_.setCode + "Q.DAT";
@@ -126,17 +137,19 @@ void Form1::install() {
     // problem shows up as a failed copy.
     (void)platform_.files.createFolder(mainDir_ + setSection);
 
-    const bool questionCopied =
+    const auto questionCopied =
         copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
                      edition_.questionNotCopiedText, kQuestionFileNotCopied);
-    const bool pictureCopied =
+    if (!questionCopied) return questionCopied.error();
+    const auto pictureCopied =
         copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
                      edition_.pictureNotCopiedText, kPictureFileNotCopied);
+    if (!pictureCopied) return pictureCopied.error();
 
     // Both copies are in place; a source that will not go away does no harm.
     // A source that is its own target is the installed file itself.
-    if (questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
+    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
     bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
@@ -150,20 +163,22 @@ void Form1::install() {
     if (!saved) {
         window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                             MessageStyle::CriticalOk);
-        closeAndEnd(kSettingsNotSaved);
+        return closeAndEnd(kSettingsNotSaved);
     }
 
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
-    form2.showModal();
+    // The set is installed and recorded by now; a progress window the system
+    // cannot make takes nothing from that.
+    (void)form2.showModal();
 
     window_->messageBox(std::string("ジモルガ 【 ") + edition_.gradeLabel + " 】" + LF + LF +
                             "出題ファイルのインストールが完了しました。" + LF,
                         "セットアップ完了", MessageStyle::InformationOk);
-    closeAndEnd(kCompleted);
+    return closeAndEnd(kCompleted);
 }
 
-bool Form1::copyDataFile(const std::string& name, const std::string& setDir,
+std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std::string& setDir,
                          const std::string& missingText, int missingCode,
                          const std::string& notCopiedText, int notCopiedCode) {
     // Started from the set's own folder, or from one it links to: copying the
@@ -173,22 +188,22 @@ bool Form1::copyDataFile(const std::string& name, const std::string& setDir,
     if (copied) return true;
     if (copied.error().number == platform::kFileNotFound) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
-        closeAndEnd(missingCode);
+        return std::unexpected(closeAndEnd(missingCode));
     }
     window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
-    closeAndEnd(notCopiedCode);
+    return std::unexpected(closeAndEnd(notCopiedCode));
 }
 
-void Form1::failUnexpectedly(const platform::Error& error) {
+int Form1::failUnexpectedly(const platform::Error& error) {
     window_->messageBox(unexpectedErrorText(error), kUnexpectedErrorTitle,
                         MessageStyle::CriticalOk);
-    closeAndEnd(kUnexpectedError);
+    return closeAndEnd(kUnexpectedError);
 }
 
-void Form1::closeAndEnd(int exitCode) {
+// Nothing of the setup runs after it: the caller returns the code at once.
+int Form1::closeAndEnd(int exitCode) {
     window_->unload();
-    platform_.process.end(exitCode);
-    std::abort();  // a virtual call does not carry [[noreturn]] for the compiler
+    return exitCode;
 }
 
 }  // namespace setup

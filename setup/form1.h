@@ -1,8 +1,11 @@
 // The full-screen title window. Its load handler is the whole setup: the title,
-// the confirmation and checks, and the installation, one step after another.
+// the confirmation and checks, and the installation, one step after another,
+// and it returns how the setup ended as the process's exit code.
 #pragma once
 
+#include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,19 +17,23 @@ class Form1 {
 public:
     Form1(platform::Platform& platform, Edition edition);
 
-    void onLoad();
+    // The load handler: runs the whole setup and returns its exit code.
+    int run();
     void onActivate();
 
 private:
+    platform::Status load();
     void showTitle();
-    void confirmAndCheck();
-    void install();
-    // False where the source already is the target, so there is nothing to copy.
-    bool copyDataFile(const std::string& name, const std::string& setDir,
-                      const std::string& missingText, int missingCode,
-                      const std::string& notCopiedText, int notCopiedCode);
-    [[noreturn]] void closeAndEnd(int exitCode);
-    [[noreturn]] void failUnexpectedly(const platform::Error& error);
+    // The exit code where the setup ends at a refusal or a failed check.
+    std::optional<int> confirmAndCheck();
+    int install();
+    // Whether the file was copied (not where the source already is the
+    // target), or the exit code the setup ends with.
+    std::expected<bool, int> copyDataFile(const std::string& name, const std::string& setDir,
+                                          const std::string& missingText, int missingCode,
+                                          const std::string& notCopiedText, int notCopiedCode);
+    int closeAndEnd(int exitCode);
+    int failUnexpectedly(const platform::Error& error);
 
     platform::Platform& platform_;
     std::unique_ptr<platform::Window> window_;

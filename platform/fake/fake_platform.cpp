@@ -69,9 +69,7 @@ public:
     }
     platform::MessageResult messageBox(const std::string& text, const std::string& title,
                                        platform::MessageStyle style) override {
-        fake_.log.push_back("box " + title);
-        fake_.boxes.push_back({text, title, style, fake_.nowMs});
-        return fake_.nextAnswer();
+        return fake_.messageBox(text, title, style);
     }
 
 private:
@@ -163,7 +161,7 @@ private:
     std::size_t index_;
 };
 
-FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this} {}
 
 std::string FakePlatform::key(const std::string& app, const std::string& section,
                               const std::string& key) {
@@ -178,16 +176,21 @@ platform::Error FakePlatform::fileNotFound() {
     return platform::Error{platform::kFileNotFound, 2, "エラー 2: 指定されたファイルが見つかりません。"};
 }
 
-std::unique_ptr<platform::Window> FakePlatform::createTitleWindow(platform::Colour back,
-                                                                  platform::Handler onActivate) {
+platform::Result<std::unique_ptr<platform::Window>> FakePlatform::createTitleWindow(
+    platform::Colour back, platform::Handler onActivate) {
     std::ostringstream out;
     out << "create Form1 &H" << std::hex << std::uppercase << back << "&";
     log.push_back(out.str());
+    if (auto failing = failingWindows.find("Form1"); failing != failingWindows.end())
+        return std::unexpected(failing->second);
     return std::make_unique<FakeWindow>(*this, "Form1", nullptr, std::move(onActivate));
 }
 
-std::unique_ptr<platform::Window> FakePlatform::createProgressWindow(platform::Window& owner) {
+platform::Result<std::unique_ptr<platform::Window>> FakePlatform::createProgressWindow(
+    platform::Window& owner) {
     log.push_back("create Form2");
+    if (auto failing = failingWindows.find("Form2"); failing != failingWindows.end())
+        return std::unexpected(failing->second);
     return std::make_unique<FakeWindow>(*this, "Form2", &dynamic_cast<FakeWindow&>(owner),
                                         nullptr);
 }
@@ -205,9 +208,12 @@ std::unique_ptr<platform::Label> FakePlatform::createLabel(platform::Window& win
     return std::make_unique<FakeLabel>(*this, name, font);
 }
 
-std::unique_ptr<platform::DrawingBox> FakePlatform::createDrawingBox(platform::Window& window) {
+platform::Result<std::unique_ptr<platform::DrawingBox>> FakePlatform::createDrawingBox(
+    platform::Window& window) {
     (void)window;
     log.push_back("create Picture1");
+    if (auto failing = failingWindows.find("Picture1"); failing != failingWindows.end())
+        return std::unexpected(failing->second);
     return std::make_unique<FakeDrawingBox>(*this);
 }
 
@@ -280,9 +286,12 @@ platform::Status FakePlatform::deleteFile(const std::string& path) {
     return {};
 }
 
-void FakePlatform::end(int exitCode) {
-    log.push_back("end " + std::to_string(exitCode));
-    throw Ended{exitCode};
+platform::MessageResult FakePlatform::messageBox(const std::string& text,
+                                                 const std::string& title,
+                                                 platform::MessageStyle style) {
+    log.push_back("box " + title);
+    boxes.push_back({text, title, style, nowMs});
+    return nextAnswer();
 }
 
 platform::MessageResult FakePlatform::nextAnswer() {

@@ -15,11 +15,6 @@
 
 namespace fake {
 
-// Thrown by Process::end so that nothing after it runs.
-struct Ended {
-    int exitCode;
-};
-
 // A label as it stands, whatever order its setters ran in.
 struct LabelState {
     std::string face;
@@ -40,8 +35,7 @@ struct MessageBoxCall {
 class FakePlatform final : public platform::Ui,
                            public platform::Screen,
                            public platform::SettingsStore,
-                           public platform::Files,
-                           public platform::Process {
+                           public platform::Files {
 public:
     // Its windows have no density of their own: the screen a program made for
     // 96 DPI sees is the one arranged here, as on a 96-DPI screen.
@@ -67,6 +61,8 @@ public:
     // Names that are one file, by a link or a second spelling; either way round.
     std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
+    // Windows and drawing boxes the system cannot make, by name: "Form1", "Form2", "Picture1".
+    std::map<std::string, platform::Error> failingWindows;
 
     // --- what the test reads back ---
     std::vector<std::string> log;
@@ -81,15 +77,19 @@ public:
     static platform::Error fileNotFound();
 
     // platform::Ui
-    std::unique_ptr<platform::Window> createTitleWindow(platform::Colour back,
-                                                        platform::Handler onActivate) override;
-    std::unique_ptr<platform::Window> createProgressWindow(platform::Window& owner) override;
+    platform::Result<std::unique_ptr<platform::Window>> createTitleWindow(
+        platform::Colour back, platform::Handler onActivate) override;
+    platform::Result<std::unique_ptr<platform::Window>> createProgressWindow(
+        platform::Window& owner) override;
     std::unique_ptr<platform::Label> createLabel(platform::Window& window,
                                                  const platform::FontSpec& font,
                                                  platform::Colour text) override;
-    std::unique_ptr<platform::DrawingBox> createDrawingBox(platform::Window& window) override;
+    platform::Result<std::unique_ptr<platform::DrawingBox>> createDrawingBox(
+        platform::Window& window) override;
     std::unique_ptr<platform::Timer> createTimer(platform::Window& window, int intervalMs,
                                                  platform::Handler onTick) override;
+    platform::MessageResult messageBox(const std::string& text, const std::string& title,
+                                       platform::MessageStyle style) override;
 
     // platform::Screen
     int widthPixels() const override { return screenWidth; }
@@ -111,9 +111,6 @@ public:
     platform::Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;
-
-    // platform::Process
-    [[noreturn]] void end(int exitCode) override;
 
     // Used by the fake windows.
     platform::MessageResult nextAnswer();

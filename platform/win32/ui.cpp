@@ -3,6 +3,7 @@
 
 #include "platform/win32/drawing_box.h"
 #include "platform/win32/label.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/progress_window.h"
 #include "platform/win32/timer.h"
 #include "platform/win32/title_window.h"
@@ -14,15 +15,11 @@ namespace {
 // Every Window handed out here is one of ours.
 Win32Window& ours(Window& window) { return dynamic_cast<Win32Window&>(window); }
 
-template <class T>
-std::unique_ptr<T> orThrow(Result<std::unique_ptr<T>> made) {
-    if (!made) throw WindowCreationError(made.error());
-    return std::move(*made);
-}
-
-void check(const WindowClass& windowClass) {
-    if (auto registered = windowClass.registered(); !registered)
-        throw WindowCreationError(registered.error());
+// The interface's own types, from the concrete ones the parts make.
+template <class Base, class T>
+Result<std::unique_ptr<Base>> asBase(Result<std::unique_ptr<T>> made) {
+    if (!made) return std::unexpected(made.error());
+    return std::unique_ptr<Base>(std::move(*made));
 }
 
 }  // namespace
@@ -36,16 +33,20 @@ Win32Ui::Win32Ui(HINSTANCE instance, const std::wstring& program)
       pictureClass_(instance, (program + L"_Picture").c_str(),
                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {}
 
-std::unique_ptr<Window> Win32Ui::createTitleWindow(Colour back, Handler onActivate) {
-    check(titleOwnerClass_);
-    check(titleClass_);
-    return orThrow(TitleWindow::create(instance_, titleOwnerClass_.name(), titleClass_.name(), back,
-                                       std::move(onActivate)));
+Result<std::unique_ptr<Window>> Win32Ui::createTitleWindow(Colour back, Handler onActivate) {
+    if (auto registered = titleOwnerClass_.registered(); !registered)
+        return std::unexpected(registered.error());
+    if (auto registered = titleClass_.registered(); !registered)
+        return std::unexpected(registered.error());
+    return asBase<Window>(TitleWindow::create(instance_, titleOwnerClass_.name(),
+                                              titleClass_.name(), back, std::move(onActivate)));
 }
 
-std::unique_ptr<Window> Win32Ui::createProgressWindow(Window& owner) {
-    check(progressClass_);
-    return orThrow(ProgressWindow::create(instance_, progressClass_.name(), ours(owner).hwnd()));
+Result<std::unique_ptr<Window>> Win32Ui::createProgressWindow(Window& owner) {
+    if (auto registered = progressClass_.registered(); !registered)
+        return std::unexpected(registered.error());
+    return asBase<Window>(
+        ProgressWindow::create(instance_, progressClass_.name(), ours(owner).hwnd()));
 }
 
 std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font, Colour text) {
@@ -53,14 +54,21 @@ std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font
     return std::make_unique<Win32Label>(on.hwnd(), on.scale(), on.labels(), font, text);
 }
 
-std::unique_ptr<DrawingBox> Win32Ui::createDrawingBox(Window& window) {
-    check(pictureClass_);
+Result<std::unique_ptr<DrawingBox>> Win32Ui::createDrawingBox(Window& window) {
+    if (auto registered = pictureClass_.registered(); !registered)
+        return std::unexpected(registered.error());
     Win32Window& on = ours(window);
-    return orThrow(Win32DrawingBox::create(instance_, pictureClass_.name(), on.hwnd(), on.scale()));
+    return asBase<DrawingBox>(
+        Win32DrawingBox::create(instance_, pictureClass_.name(), on.hwnd(), on.scale()));
 }
 
 std::unique_ptr<Timer> Win32Ui::createTimer(Window& window, int intervalMs, Handler onTick) {
     return std::make_unique<Win32Timer>(ours(window).hwnd(), intervalMs, std::move(onTick));
+}
+
+MessageResult Win32Ui::messageBox(const std::string& text, const std::string& title,
+                                  MessageStyle style) {
+    return showMessageBox(nullptr, text, title, style);
 }
 
 }  // namespace platform::win32

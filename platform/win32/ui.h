@@ -10,18 +10,19 @@
 
 namespace platform::win32 {
 
-// Throws WindowCreationError where a window or drawing box cannot be made.
 class Win32Ui final : public Ui {
 public:
     // The window classes are named after the program, `program`_Form1 and so
     // on, so that a window tells which edition it belongs to.
     Win32Ui(HINSTANCE instance, const std::wstring& program);
 
-    std::unique_ptr<Window> createTitleWindow(Colour back, Handler onActivate) override;
-    std::unique_ptr<Window> createProgressWindow(Window& owner) override;
+    Result<std::unique_ptr<Window>> createTitleWindow(Colour back, Handler onActivate) override;
+    Result<std::unique_ptr<Window>> createProgressWindow(Window& owner) override;
     std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font, Colour text) override;
-    std::unique_ptr<DrawingBox> createDrawingBox(Window& window) override;
+    Result<std::unique_ptr<DrawingBox>> createDrawingBox(Window& window) override;
     std::unique_ptr<Timer> createTimer(Window& window, int intervalMs, Handler onTick) override;
+    MessageResult messageBox(const std::string& text, const std::string& title,
+                             MessageStyle style) override;
 
 private:
     HINSTANCE instance_;

@@ -5,7 +5,6 @@
 
 #include "platform/platform.h"
 #include "platform/win32/files.h"
-#include "platform/win32/process.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/settings_store.h"
 #include "platform/win32/ui.h"
@@ -28,8 +27,7 @@ private:
     Win32Screen screenAt96Dpi_{PixelScale::designedAt96Dpi()};
     Win32SettingsStore settings_;
     Win32Files files_;
-    Win32Process process_;
-    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_, process_};
+    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_};
 };
 
 }  // namespace platform::win32

@@ -154,4 +154,18 @@ TEST(Checks, ReportEachFailureWithItsOwnMessage) {
     }
 }
 
+TEST(Checks, ReportsATitleWindowThatCannotBeMadeInABoxOfItsOwnAndTouchesNothing) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingWindows["Form1"] = fake::FakePlatform::error("エラー 1406: ウィンドウを作成できません。");
+
+    EXPECT_EQ(runSetup(fake), setup::kUnexpectedError);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"create Form1 &HC00000&", "box 予期しないエラー",
+                                                  "end 5"}));
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].text,
+              "予期しないエラーが発生しました。\n\nエラー 1406: ウィンドウを作成できません。\n\n終了します！");
+    EXPECT_EQ(fake.boxes[0].style, MessageStyle::CriticalOk);
+}
+
 }  // namespace

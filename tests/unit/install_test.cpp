@@ -245,3 +245,23 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Install, ReportsCompletionWhereTheProgressWindowCannotBeMadeAfterTheSetIsInPlace) {
+    for (const char* part : {"Form2", "Picture1"}) {
+        SCOPED_TRACE(part);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.failingWindows[part] = fake::FakePlatform::error("エラー 1406: ウィンドウを作成できません。");
+
+        EXPECT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_FALSE(logged(fake, "modal Form2"));
+        ASSERT_EQ(fake.boxes.size(), 2u);
+        EXPECT_EQ(fake.boxes.back().title, "セットアップ完了");
+        EXPECT_EQ(fake.files[kTargetQ], "questions");
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+    }
+}
+
+}  // namespace

@@ -24,9 +24,9 @@ TEST(Progress, SitsBelowTheCentreAtTwoHundredByOneHundredPixelsAtAnyDensity) {
         fake.screenWidth = c.width;
         fake.screenHeight = c.height;
         fake.twipsX = fake.twipsY = c.twipsPerPixel;
-        auto form1 = fake.createTitleWindow(0, nullptr);
+        auto form1 = fake.createTitleWindow(0, nullptr).value();
         progress::Form2 form2(fake.platform(), *form1, "小六用");
-        form2.showModal();
+        ASSERT_TRUE(form2.showModal());
         EXPECT_TRUE(testing_setup::logged(fake, "size Form2 200x100")) << c.position;
         EXPECT_TRUE(testing_setup::logged(fake, c.position)) << c.position;
     }
@@ -34,9 +34,9 @@ TEST(Progress, SitsBelowTheCentreAtTwoHundredByOneHundredPixelsAtAnyDensity) {
 
 TEST(Progress, ShowsTheHourglassAndAddsABoxEverySecond) {
     fake::FakePlatform fake;
-    auto form1 = fake.createTitleWindow(0, nullptr);
+    auto form1 = fake.createTitleWindow(0, nullptr).value();
     progress::Form2 form2(fake.platform(), *form1, "小六用");
-    form2.showModal();
+    ASSERT_TRUE(form2.showModal());
 
     // The title window is repainted once its hourglass is set, and the window
     // is laid out before it shows.
@@ -53,9 +53,9 @@ TEST(Progress, ShowsTheHourglassAndAddsABoxEverySecond) {
 
 TEST(Progress, ClosesItselfOnTheEleventhTickWithTheArrowBack) {
     fake::FakePlatform fake;
-    auto form1 = fake.createTitleWindow(0, nullptr);
+    auto form1 = fake.createTitleWindow(0, nullptr).value();
     progress::Form2 form2(fake.platform(), *form1, "小六用");
-    form2.showModal();
+    ASSERT_TRUE(form2.showModal());
 
     EXPECT_EQ(fake.nowMs, 11000);
     const std::vector<std::string> tail(fake.log.end() - 5, fake.log.end());

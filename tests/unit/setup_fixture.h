@@ -25,15 +25,13 @@ inline void arrangeRegisteredGame(fake::FakePlatform& fake, const std::string& s
     fake.files[std::string(kSetupDir) + "\\" + setCode + "PIC.DAT"] = "pictures";
 }
 
+// The log ends with "end <code>" where the process would end, so that a test
+// sees nothing of the setup ran after its last step.
 inline int runSetup(fake::FakePlatform& fake, int grade = 6) {
     setup::Form1 form1(fake.platform(), setup::editionForGrade(grade).value());
-    try {
-        form1.onLoad();
-    } catch (const fake::Ended& ended) {
-        return ended.exitCode;
-    }
-    ADD_FAILURE() << "the load handler returned instead of ending the process";
-    return -1;
+    const int exitCode = form1.run();
+    fake.log.push_back("end " + std::to_string(exitCode));
+    return exitCode;
 }
 
 inline bool logged(const fake::FakePlatform& fake, const std::string& prefix) {

@@ -44,7 +44,7 @@ protected:
 
     platform::win32::Win32Platform system{GetModuleHandleW(nullptr), L"G6SETUP"};
     std::unique_ptr<platform::Window> window =
-        system.platform().ui.createTitleWindow(0xC00000, [] {});
+        system.platform().ui.createTitleWindow(0xC00000, [] {}).value();
 };
 
 TEST_F(FontsTest, MissingMsMinchoGivesAnInstalledMincho) {

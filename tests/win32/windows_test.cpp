@@ -42,7 +42,7 @@ protected:
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
     std::unique_ptr<platform::Window> title =
-        ui.createTitleWindow(kDarkBlue, [this] { ++activations; });
+        ui.createTitleWindow(kDarkBlue, [this] { ++activations; }).value();
 };
 
 TEST_F(WindowsTest, TitleWindowCoversTheScreenBeforeItIsShownAndStaysOffTheTaskBar) {
@@ -138,7 +138,7 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
     });
     activations = 0;
     progress::Form2 form2(system.platform(), *title, "小六用");
-    form2.showModal();
+    ASSERT_TRUE(form2.showModal());
 
     ASSERT_TRUE(seen) << "the progress window was never seen";
     // As a program made for 96 DPI is shown at each density: 200 x 100 pixels
@@ -222,11 +222,11 @@ TEST_F(WindowsTest, MousePointerChangesAtOnceUnderTheMouse) {
 }
 
 TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
-    auto progress = ui.createProgressWindow(*title);
+    auto progress = ui.createProgressWindow(*title).value();
     const float twips = system.platform().screenAt96Dpi.twipsPerPixelX();
     progress->setOuterSize({.width = 200 * twips, .height = 100 * twips});
     progress->setOuterPosition({.left = 100 * twips, .top = 100 * twips});
-    auto box = ui.createDrawingBox(*progress);
+    auto box = ui.createDrawingBox(*progress).value();
     box->setBounds({.left = 20, .top = 30}, {.width = 150, .height = 20});
     progress->showModeless();
 
@@ -268,7 +268,7 @@ TEST_F(WindowsTest, DrawingBoxKeepsItsBoxesWhenCoveredAndRepainted) {
 }
 
 TEST_F(WindowsTest, TimerStopsWithItsObjectAndWithItsWindow) {
-    auto progress = ui.createProgressWindow(*title);
+    auto progress = ui.createProgressWindow(*title).value();
     int ticks = 0;
     auto timer = ui.createTimer(*progress, 20, [&] { ++ticks; });
     ASSERT_TRUE(g6test::pumpUntil([&] { return ticks >= 2; }));
