@@ -3,8 +3,7 @@
 // each exe, fixes its edition: nothing the user can change picks another.
 #include <windows.h>
 
-#include "platform/win32/startup.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/startup.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
 #include "setup/exit_codes.h"
@@ -20,8 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
     if (!edition) return setup::kUnexpectedError;
 
-    platform::win32::Win32Platform system(instance,
-                                          platform::win32::toWide(edition->setCode + "SETUP"));
+    platform::win32::Win32Platform system(instance, edition->setCode);
     setup::Form1 form1(system.platform(), *edition);
     return form1.run();
 }

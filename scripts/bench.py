@@ -21,7 +21,7 @@ import harness  # noqa: E402
 
 KIB = 1024
 MIB = 1024 * 1024
-SIZE_GOAL = 200 * KIB  # each edition's exe, stripped
+SIZE_GOAL = 128 * KIB  # each edition's exe, stripped
 # (G6Q.DAT, G6PIC.DAT) in bytes
 LARGE = (64 * MIB, 1024 * MIB - 64 * MIB)
 SMALL = (MIB, MIB)

@@ -3,12 +3,10 @@
 
 #include <windows.h>
 
-#include <cwchar>
-#include <vector>
-
-#include "platform/win32/system_error.h"
-#include "platform/win32/text.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system/errors.h"
+#include "platform/win32/system/growing_buffer.h"
+#include "platform/win32/system/text.h"
 
 namespace platform::win32 {
 
@@ -29,27 +27,24 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
     if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
 
     const std::wstring name = toWide(key);
+    DWORD type = 0;
     // Room for one more character than asked for: the stored bytes need not
     // end with a NUL, nor even be a whole number of characters.
-    std::vector<wchar_t> buffer(64);
-    for (;;) {
-        DWORD type = 0;
+    auto stored = fillGrowing(std::wstring(64, L'\0'), [&](std::wstring& buffer) {
         DWORD bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-        status = RegQueryValueExW(opened.get(), name.c_str(), nullptr, &type,
-                                  reinterpret_cast<BYTE*>(buffer.data()), &bytes);
-        if (status == ERROR_MORE_DATA) {
-            buffer.assign(bytes / sizeof(wchar_t) + 2, L'\0');
-            continue;
-        }
-        if (status == ERROR_FILE_NOT_FOUND) return fallback;
-        if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            return std::unexpected(systemError(ERROR_INVALID_DATA));
-        const size_t stored = bytes / sizeof(wchar_t);  // a dangling half is dropped
-        buffer.resize(stored + 1);
-        buffer[stored] = L'\0';
-        return toUtf8(std::wstring_view(buffer.data(), std::wcslen(buffer.data())));
-    }
+        const LSTATUS queried = RegQueryValueExW(opened.get(), name.c_str(), nullptr, &type,
+                                                 reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+        if (queried == ERROR_MORE_DATA)
+            return BufferFill{ERROR_MORE_DATA, bytes / sizeof(wchar_t) + 2};
+        // A dangling half character is dropped.
+        return BufferFill{static_cast<DWORD>(queried), bytes / sizeof(wchar_t)};
+    });
+    if (!stored && stored.error() == ERROR_FILE_NOT_FOUND) return fallback;
+    if (!stored) return failure(stored.error());
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return std::unexpected(systemError(ERROR_INVALID_DATA));
+    // Up to the first NUL, as the game reads it.
+    return toUtf8(std::wstring_view(stored->c_str()));
 }
 
 Status Win32SettingsStore::save(const std::string& app, const std::string& section,

@@ -3,19 +3,24 @@
 
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/platform.h"
-#include "platform/win32/files.h"
-#include "platform/win32/screen.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/settings_store.h"
-#include "platform/win32/ui.h"
+#include "platform/win32/system/text.h"
+#include "platform/win32/ui/density.h"
+#include "platform/win32/ui/ui.h"
 
 namespace platform::win32 {
 
 class Win32Platform {
 public:
-    // `program`: the exe's name without its extension, G6SETUP say, which its
-    // window classes carry.
-    Win32Platform(HINSTANCE instance, const std::wstring& program) : ui_(instance, program) {}
+    // `setCode`, G6 say: the window classes carry the exe's name, G6SETUP, and
+    // the copies' temporary files the set code.
+    Win32Platform(HINSTANCE instance, std::string_view setCode)
+        : ui_(instance, toWide(std::string(setCode) + "SETUP")), files_(setCode) {}
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 

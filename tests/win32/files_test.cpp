@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/api_path.h"
-#include "platform/win32/files.h"
-#include "platform/win32/system_error.h"
-#include "platform/win32/text.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/files/api_path.h"
+#include "platform/win32/files/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system/errors.h"
+#include "platform/win32/system/text.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ protected:
 
     std::string at(const std::string& name) const { return dir + "\\" + name; }
 
-    platform::win32::Win32Files files;
+    platform::win32::Win32Files files{"G6"};
     std::string dir;
 };
 
@@ -252,7 +252,7 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
 
     // As the settings store may hand it over: the game is simply not there.
     // Around 60,000 units, Wine's own lookup used to crash.
-    platform::win32::Win32Files files;
+    platform::win32::Win32Files files{"G6"};
     for (const size_t length : {kLimit - 4 - 10, kLimit - 4 - 9, size_t{60000}, size_t{1} << 20}) {
         const auto found = files.findFile(name("C:\\", length) + "JIMORU.EXE");
         ASSERT_TRUE(found) << length << ": " << found.error().description;
@@ -297,6 +297,16 @@ TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
     std::set<std::string> expected = others;
     expected.insert({"G6Q.DAT", "~g6copy~5~0.tmp"});
     EXPECT_EQ(namesIn(at("G6JMR")), expected);
+
+    // Another edition's copy names its temporaries after its own set and
+    // leaves G6's alone.
+    writeFile(at("G3Q.DAT"), "third");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G3JMR")).c_str(), nullptr));
+    for (const char* name : {"~g6copy~4242~0.tmp", "~g3copy~4242~0.tmp"})
+        writeFile(at("G3JMR\\") + name, "half");
+    platform::win32::Win32Files third{"G3"};
+    ASSERT_TRUE(third.copyFile(at("G3Q.DAT"), at("G3JMR\\G3Q.DAT")));
+    EXPECT_EQ(namesIn(at("G3JMR")), (std::set<std::string>{"G3Q.DAT", "~g6copy~4242~0.tmp"}));
 }
 
 // Wine makes no symbolic links itself (CreateSymbolicLinkW does nothing), so

@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "platform/win32/label.h"
-#include "platform/win32/screen.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
+#include "platform/win32/ui/density.h"
+#include "platform/win32/ui/label.h"
 #include "platform/win32/win32_platform.h"
 #include "support.h"
 
@@ -42,7 +42,7 @@ protected:
         return font.lfHeight;
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), L"G6SETUP"};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6"};
     std::unique_ptr<platform::Window> window =
         system.platform().ui.createTitleWindow(0xC00000, [] {}).value();
 };

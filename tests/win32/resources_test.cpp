@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/settings_store.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
 
 namespace {
 

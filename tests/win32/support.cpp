@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
 
 namespace g6test {
 

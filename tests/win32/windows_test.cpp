@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/label.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
+#include "platform/win32/ui/label.h"
+#include "platform/win32/ui/window.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/window.h"
 #include "progress/form2.h"
 #include "support.h"
 
@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), L"G6SETUP"};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6"};
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
     std::unique_ptr<platform::Window> title =

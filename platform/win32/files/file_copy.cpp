@@ -1,0 +1,193 @@
+// Copy to a temporary file beside the target, flush, check, then move it over.
+#include "platform/win32/files/file_copy.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/files/api_path.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system/errors.h"
+
+namespace platform::win32 {
+
+namespace {
+
+// The temporary copy; deleted again unless it has become the target.
+class TempFile {
+public:
+    TempFile(std::wstring path, UniqueFile file) : path_(std::move(path)), file_(std::move(file)) {}
+    TempFile(TempFile&& other) noexcept
+        : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)) {}
+    TempFile& operator=(TempFile&&) = delete;
+    ~TempFile() {
+        file_.reset();
+        if (!path_.empty()) DeleteFileW(path_.c_str());
+    }
+
+    HANDLE handle() const { return file_.get(); }
+    const std::wstring& path() const { return path_; }
+    void close() { file_.reset(); }
+    void keep() { path_.clear(); }
+
+private:
+    std::wstring path_;
+    UniqueFile file_;
+};
+
+constexpr wchar_t kTempSeparator = L'~';
+constexpr std::wstring_view kTempSuffix = L".tmp";
+constexpr std::uint32_t kTempAttempts = 100;
+
+// Decimal digits without std::to_wstring: no wide printf in the binary.
+std::wstring decimal(std::uint32_t n) {
+    wchar_t digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::wstring text;
+    while (count > 0) text += digits[--count];
+    return text;
+}
+
+// Only what decimal() writes: digits, no sign, no leading zero.
+std::optional<std::uint32_t> parseDecimal(std::wstring_view text) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == L'0'))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    if (n > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+}
+
+// "<prefix><process id>~<attempt>.tmp", "~g6copy~17~0.tmp" for G6: a form no
+// person would give a file.
+std::wstring tempName(std::wstring_view prefix, std::uint32_t processId, std::uint32_t attempt) {
+    return std::wstring(prefix) + decimal(processId) + kTempSeparator + decimal(attempt) +
+           std::wstring(kTempSuffix);
+}
+
+bool isTempName(std::wstring_view prefix, std::wstring_view name) {
+    // Case and all: the system keeps a name as it was written.
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(kTempSuffix.size());
+    const size_t separator = name.find(kTempSeparator);
+    if (separator == std::wstring_view::npos) return false;
+    const auto processId = parseDecimal(name.substr(0, separator));
+    const auto attempt = parseDecimal(name.substr(separator + 1));
+    return processId && attempt && *attempt < kTempAttempts;
+}
+
+// What a copy killed half way (power cut, task manager) left behind. A copy
+// still running elsewhere holds its file open, so deleting it fails harmlessly.
+void removeLeftoverTemps(const std::wstring& folder, std::wstring_view prefix) {
+    const std::wstring pattern =
+        forApi(folder + std::wstring(prefix) + L"*" + std::wstring(kTempSuffix));
+    WIN32_FIND_DATAW found;
+    const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) return;
+    do {
+        // The pattern also matches short names and names of the family's own;
+        // only a long name of exactly our form counts.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTempName(prefix, found.cFileName))
+            DeleteFileW(forApi(folder + found.cFileName).c_str());
+    } while (FindNextFileW(find.get(), &found));
+}
+
+// In the target's own folder, so the final move is a rename on one volume.
+std::expected<TempFile, DWORD> createTempBeside(const std::wstring& target,
+                                                std::wstring_view prefix) {
+    const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+    removeLeftoverTemps(folder, prefix);
+    for (std::uint32_t attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::wstring path = forApi(folder + tempName(prefix, GetCurrentProcessId(), attempt));
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return TempFile(std::move(path), std::move(file));
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return std::unexpected(code);
+    }
+    return std::unexpected(static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+Status writeAll(HANDLE file, const char* data, DWORD size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, size, &written, nullptr)) return lastFailure();
+        if (written == 0) return failure(ERROR_WRITE_FAULT);
+        data += written;
+        size -= written;
+    }
+    return {};
+}
+
+Result<long long> copyContents(HANDLE from, HANDLE to) {
+    // The same whatever the size of the file. Larger buffers measured slower:
+    // the bytes pass through the processor's cache twice, in and out.
+    std::vector<char> buffer(64 * 1024);
+    long long total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            return lastFailure();
+        if (got == 0) return total;
+        if (auto written = writeAll(to, buffer.data(), got); !written)
+            return std::unexpected(written.error());
+        total += got;
+    }
+}
+
+}  // namespace
+
+Status copyThenReplace(const std::wstring& source, const std::wstring& target,
+                       std::wstring_view tempPrefix) {
+    UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in) return fileFailure(GetLastError());
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(in.get(), &size)) return lastFailure();
+    FILETIME lastWrite{};
+    const bool haveTime = GetFileTime(in.get(), nullptr, nullptr, &lastWrite);
+
+    // Windows refuses to replace a read-only file or a folder; Wine running as
+    // root does not, so refuse here before anything is written.
+    const std::wstring targetPath = forApi(target);
+    const DWORD attributes = GetFileAttributesW(targetPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return failure(ERROR_ACCESS_DENIED);
+
+    auto temp = createTempBeside(target, tempPrefix);
+    if (!temp) return failure(temp.error());
+
+    const auto copied = copyContents(in.get(), temp->handle());
+    if (!copied) return std::unexpected(copied.error());
+    if (!FlushFileBuffers(temp->handle())) return lastFailure();
+    LARGE_INTEGER written;
+    if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
+    if (*copied != size.QuadPart || written.QuadPart != size.QuadPart)
+        return failure(ERROR_WRITE_FAULT);
+    if (haveTime) SetFileTime(temp->handle(), nullptr, nullptr, &lastWrite);
+
+    // Both closed first: the move needs the temporary file free, and copying a
+    // file onto itself needs the source free too.
+    temp->close();
+    in.reset();
+    if (!MoveFileExW(temp->path().c_str(), targetPath.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return lastFailure();
+    temp->keep();
+    return {};
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,20 @@
+// A copy that replaces its target only once the whole of it is safely on disk,
+// so a failure at any point leaves the old target as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+// `source` in the form the file functions take (see api_path.h), `target` as
+// an absolute normal path, so a temporary name can be made beside it.
+// The temporary file is named `tempPrefix`<process id>~<attempt>.tmp, and what
+// a killed copy left under that form alone is removed. kFileNotFound only
+// where the source is missing.
+Status copyThenReplace(const std::wstring& source, const std::wstring& target,
+                       std::wstring_view tempPrefix);
+
+}  // namespace platform::win32

@@ -1,0 +1,32 @@
+// The file operations of the setup on the Win32 file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+class Win32Files final : public Files {
+public:
+    // `setCode`, "G6" say, names the copies' temporary files ("~g6copy~…"), so
+    // that an edition removes the leftovers of its own kind only.
+    explicit Win32Files(std::string_view setCode);
+
+    std::string programFolder() override;
+    Result<std::string> findFile(const std::string& path) override;
+    Status createFolder(const std::string& path) override;
+    Status copyFile(const std::string& from, const std::string& to) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
+    Status deleteFile(const std::string& path) override;
+
+private:
+    std::wstring tempPrefix_;
+};
+
+// The folder part of a module path as the loader reports it, back in the normal
+// form: "C:\" for a drive's root, no trailing separator anywhere else.
+std::wstring folderOfModule(std::wstring modulePath);
+
+}  // namespace platform::win32
