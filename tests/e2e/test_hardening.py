@@ -12,9 +12,9 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-from harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
 from setup_case import (  # noqa: E402
     COMPLETION, CONFIRMATION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
     SetupCase)

@@ -12,8 +12,10 @@ import threading
 import unittest
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-import harness  # noqa: E402
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TESTS, "..", "tools"))
+sys.path.insert(0, os.path.join(TESTS, "e2e"))
+from wine import harness  # noqa: E402
 import setup_case  # noqa: E402
 
 O = harness.OPTIONS

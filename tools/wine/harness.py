@@ -1,6 +1,7 @@
-"""What the end-to-end tests and the demo share: a Wine sandbox, the game and
+"""What the Wine tests and the scripts share: a Wine sandbox, the game and
 setup folders laid out in it, the registry as Wine's own reg.exe shows it,
-the UI driver's event lines and screenshots read from the X side."""
+the UI driver's event lines, screenshots read from the X side, and the main
+of every Python test file."""
 
 import os
 import queue
@@ -24,12 +25,14 @@ PICTURE_BYTES = b"G6PIC\n\r\x00\xff\xfe" + bytes(range(255, -1, -1)) * 3 + b"pic
 
 DEADLINE = 90  # seconds for anything that waits on Wine
 
+SANDBOX_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sandbox")
+
 
 class Sandbox:
-    """A Wine prefix with its own Xvfb and wineserver (tests/wine/sandbox)."""
+    """A Wine prefix with its own Xvfb and wineserver (the script `sandbox`
+    beside this file)."""
 
-    def __init__(self, repo, directory, size="1024x768", dpi=96):
-        self.repo = repo
+    def __init__(self, directory, size="1024x768", dpi=96):
         self.dir = os.path.abspath(directory)
         self.size = size
         self.width, self.height = (int(n) for n in size.split("x"))
@@ -39,7 +42,7 @@ class Sandbox:
 
     def start(self):
         os.makedirs(os.path.dirname(self.dir), exist_ok=True)
-        subprocess.run([self._script(), "start", self.dir, self.size, str(self.dpi)],
+        subprocess.run([SANDBOX_SCRIPT, "start", self.dir, self.size, str(self.dpi)],
                        check=True, stdout=subprocess.DEVNULL, timeout=300)
         env = dict(os.environ)
         with open(os.path.join(self.dir, "env"), encoding="utf-8") as f:
@@ -56,18 +59,16 @@ class Sandbox:
         for child in self._children:
             if child.poll() is None:
                 child.kill()
-        subprocess.run([self._script(), "stop", self.dir], timeout=120,
+        subprocess.run([SANDBOX_SCRIPT, "stop", self.dir], timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for child in self._children:
             try:
                 child.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 pass
-            if child.stdout:
-                child.stdout.close()
-
-    def _script(self):
-        return os.path.join(self.repo, "tests", "wine", "sandbox")
+            for stream in (child.stdin, child.stdout):
+                if stream:
+                    stream.close()
 
     @property
     def prefix(self):
@@ -87,12 +88,15 @@ class Sandbox:
 
     # -- processes
 
-    def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL):
+    def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+        """A program started in the sandbox, ended by stop() at the latest.
+        With stdin=subprocess.PIPE it is held: its standard input stays open
+        until the caller writes to it or closes it."""
         # Wine's own messages go to a log: a pipe nobody reads could fill and
         # stall the program.
         with open(os.path.join(self.dir, "wine.log"), "ab") as log:
             child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
-                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=log)
+                                     stdin=stdin, stdout=stdout, stderr=log)
         self._children.append(child)
         return child
 
@@ -344,12 +348,13 @@ class Event:
 class Driver:
     """uidriver.exe running its steps; events are read as they come."""
 
-    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
+    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True,
+                 stdin=subprocess.DEVNULL):
         self.lines = []
         self._echo = echo
         self._queue = queue.Queue()
         self._process = sandbox.spawn([driver_exe, f"--timeout={timeout}", *steps],
-                                      stdout=subprocess.PIPE)
+                                      stdout=subprocess.PIPE, stdin=stdin)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -395,15 +400,7 @@ class HeldDriver(Driver):
     steps holds it until go_on()."""
 
     def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
-        self.lines = []
-        self._echo = echo
-        self._queue = queue.Queue()
-        with open(os.path.join(sandbox.dir, "wine.log"), "ab") as log:
-            self._process = subprocess.Popen(
-                ["wine", driver_exe, f"--timeout={timeout}", *steps], env=sandbox.env,
-                cwd=sandbox.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
-        sandbox._children.append(self._process)
-        threading.Thread(target=self._read, daemon=True).start()
+        super().__init__(sandbox, driver_exe, steps, timeout, echo, stdin=subprocess.PIPE)
 
     def go_on(self):
         self._process.stdin.write(b"\n")
@@ -513,6 +510,15 @@ class Tmpfs:
     def unmount(self):
         if not self.refused:
             subprocess.run(["umount", "-l", self.path], stderr=subprocess.DEVNULL)
+
+
+def peak_memory(pid):
+    """VmHWM, the peak resident set of a process of this machine, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(f"no VmHWM for {pid}")
 
 
 def wait_until(condition, deadline=DEADLINE, interval=0.2):
