@@ -134,4 +134,4 @@ class EditionsTest(SetupCase):
 
 
 if __name__ == "__main__":
-    harness.main(["editions", "driver", "standin", "repo", "work"])
+    harness.main()

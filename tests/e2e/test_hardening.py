@@ -78,7 +78,7 @@ class HardeningTest(SetupCase):
     def tmpfs(self, sandbox, name, size, why):
         disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
         if disk.refused:
-            self.skipTest(f"skipped: {why} needs a tmpfs of its own, and this machine "
+            self.skipTest(f"{why} needs a tmpfs of its own, and this machine "
                           f"refused the mount: {disk.refused}")
         self.addCleanup(disk.unmount)
         return disk
@@ -366,4 +366,4 @@ class HardeningTest(SetupCase):
 
 
 if __name__ == "__main__":
-    harness.main(["setup", "driver", "standin", "planted", "hold_file", "repo", "work"])
+    harness.main()

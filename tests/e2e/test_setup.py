@@ -299,4 +299,4 @@ for _name, (_layout, _message, _code) in CHECK_FAILURES.items():
 
 
 if __name__ == "__main__":
-    harness.main(["setup", "driver", "standin", "repo", "work"])
+    harness.main()

@@ -110,4 +110,4 @@ class DriverTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main(["driver", "target", "repo", "work"])
+    harness.main()

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 
 GAME_DIR = "C:\\ジモルガ\\"
 SETUP_DIR = "C:\\セットアップ\\"
@@ -530,18 +531,68 @@ def wait_until(condition, deadline=DEADLINE, interval=0.2):
         time.sleep(interval)
 
 
-def main(names):
-    """unittest.main, after taking --NAME VALUE for each of `names` off the
-    command line; the values are returned as a dict of absolute paths."""
+# What a test file may be given, the same for every file, so that the build
+# passes all of them to each and a new test file needs nothing of it.
+ARTEFACTS = {
+    "repo": "the source tree",
+    "build": "the win32 build tree",
+    "work": "a folder of this file's own for sandboxes and trees",
+    "setup": "G6SETUP.EXE",
+    "editions": "the folder that holds every edition's exe",
+    "driver": "uidriver.exe",
+    "target": "the program the UI driver's own tests drive",
+    "standin": "the stand-in JIMORU.EXE",
+    "planted": "the DLL planted beside the setup",
+    "hold_file": "the program that holds a file open",
+}
+
+# The exit code of a run in which a test skipped and none failed; ctest shows
+# it as skipped (SKIP_RETURN_CODE, JIMORU_SKIP_RETURN_CODE in the build), never
+# as passed.
+SKIPPED = 77
+
+
+class Options(dict):
+    def __missing__(self, name):
+        raise KeyError(f"this test needs --{name} ({ARTEFACTS.get(name, 'unknown')})")
+
+
+OPTIONS = Options()
+
+
+def test_ids(suite):
+    """Class.test_name of every test in a unittest suite, in order."""
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from test_ids(test)
+        else:
+            yield test.id().removeprefix("__main__.")
+
+
+def main():
+    """The main of every test file: --list prints the id of each of its tests,
+    one a line, for the build to make a ctest test of each; otherwise the
+    tests named (all if none) run with the ARTEFACTS given. Ends with 0 when
+    all passed, SKIPPED when nothing failed but something skipped, else 1."""
     import argparse
-    import sys
-    import unittest
     parser = argparse.ArgumentParser()
-    for name in names:
-        parser.add_argument("--" + name, required=True, type=os.path.abspath)
+    parser.add_argument("--list", action="store_true", help="print every test's id and end")
+    for name, what in ARTEFACTS.items():
+        parser.add_argument("--" + name, type=os.path.abspath, help=what)
     options, rest = parser.parse_known_args()
-    OPTIONS.update(vars(options))
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
-OPTIONS = {}
+    if options.list:
+        for test_id in test_ids(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])):
+            print(test_id)
+        sys.exit(0)
+    OPTIONS.update({k: v for k, v in vars(options).items() if v is not None and k in ARTEFACTS})
+    result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun == 0:
+        print("no test ran", file=sys.stderr)
+        sys.exit(1)
+    if result.skipped:
+        for test, why in result.skipped:
+            print(f"SKIPPED {test}: {why}", file=sys.stderr)
+        sys.exit(SKIPPED)
+    sys.exit(0)
