@@ -16,8 +16,8 @@ import time
 
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from wine import harness  # noqa: E402
 
 KIB = 1024
 MIB = 1024 * 1024
@@ -54,7 +54,7 @@ class Bench:
         self.driver_exe = os.path.join(build, "tests", "uidriver", "uidriver.exe")
         self.setup_exe = os.path.join(build, "G6SETUP.EXE")
         self.minimal_exe = os.path.join(build, "bench", "minimal_window.exe")
-        self.sandbox = harness.Sandbox(ROOT, os.path.join(ROOT, "build", "bench", "sandbox"))
+        self.sandbox = harness.Sandbox(os.path.join(ROOT, "build", "bench", "sandbox"))
         self.can_drop = False
 
     # -- the sandbox and its folders
@@ -144,7 +144,7 @@ class Bench:
         d.go_on()
         done = expect(d, "box", title=COMPLETION_TITLE)
         expect(d, "paused")
-        hwm = peak_memory(pid)
+        hwm = harness.peak_memory(pid)
         d.go_on()
         expect(d, "pressed")
         self.finished(d, 0)
@@ -267,15 +267,6 @@ def setup_pid(prefix):
         except OSError:
             continue  # a process that ended meanwhile
     raise RuntimeError(f"no G6SETUP.EXE of {prefix} in /proc")
-
-
-def peak_memory(pid):
-    """VmHWM in bytes."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError(f"no VmHWM for {pid}")
 
 
 def cpu_seconds(pid):

@@ -10,8 +10,8 @@ import sys
 
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from wine import harness  # noqa: E402
 
 EXIT_CODES = {
     0: "installation completed", 1: "cancelled at the confirmation",
@@ -34,7 +34,7 @@ class Demo:
         self.sandboxes = []
 
     def sandbox(self, name):
-        sandbox = harness.Sandbox(self.repo, os.path.join(self.out, name))
+        sandbox = harness.Sandbox(os.path.join(self.out, name))
         self.sandboxes.append(sandbox)
         return sandbox.start()
 

@@ -11,8 +11,8 @@ import time
 
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from wine import harness  # noqa: E402
 
 MiB = 1024 * 1024
 GiB = 1024 * MiB
@@ -37,17 +37,8 @@ def digest(path):
         return hashlib.file_digest(f, "sha256").hexdigest()
 
 
-def peak_memory(pid):
-    """VmHWM, the process's peak resident set, in bytes."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmHWM")
-
-
 def run_case(options, name, picture_size):
-    sandbox = harness.Sandbox(options.repo, os.path.join(options.repo, "build", "stress", name))
+    sandbox = harness.Sandbox(os.path.join(options.repo, "build", "stress", name))
     sandbox.start()
     try:
         build = options.build
@@ -67,7 +58,7 @@ def run_case(options, name, picture_size):
         progress = driver.expect("window", DEADLINE)
         completion = driver.expect("box", DEADLINE)
         driver.finish(DEADLINE)
-        peak = peak_memory(run.process.pid)  # while the completion box is up
+        peak = harness.peak_memory(run.process.pid)  # while the completion box is up
         harness.Driver(sandbox, os.path.join(build, "tests", "uidriver", "uidriver.exe"),
                        ["press=OK", "gone=G6SETUP_Form1"], echo=False).finish()
         code = run.wait()

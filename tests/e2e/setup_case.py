@@ -4,8 +4,8 @@ test case that lays out a sandbox, starts the setup and answers its boxes."""
 import os
 import unittest
 
-import harness
-from harness import GAME_DIR
+from wine import harness
+from wine.harness import GAME_DIR
 
 O = harness.OPTIONS
 
@@ -39,7 +39,7 @@ class SetupCase(unittest.TestCase):
     # -- fixture
 
     def sandbox(self, size="1024x768", name=None, dpi=96):
-        sandbox = harness.Sandbox(O["repo"], os.path.join(O["work"], name or self._testMethodName),
+        sandbox = harness.Sandbox(os.path.join(O["work"], name or self._testMethodName),
                                   size, dpi)
         self.addCleanup(sandbox.stop)
         return sandbox.start()

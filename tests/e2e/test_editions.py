@@ -4,9 +4,9 @@ their windows as a family would run them."""
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-from harness import DEADLINE, GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from wine.harness import DEADLINE, GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 from setup_case import O, SetupCase  # noqa: E402
 
 ALREADY_RUNNING = 11
@@ -134,4 +134,4 @@ class EditionsTest(SetupCase):
 
 
 if __name__ == "__main__":
-    harness.main(["editions", "driver", "standin", "repo", "work"])
+    harness.main()

@@ -12,9 +12,9 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-from harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
 from setup_case import (  # noqa: E402
     COMPLETION, CONFIRMATION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
     SetupCase)
@@ -78,7 +78,7 @@ class HardeningTest(SetupCase):
     def tmpfs(self, sandbox, name, size, why):
         disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
         if disk.refused:
-            self.skipTest(f"skipped: {why} needs a tmpfs of its own, and this machine "
+            self.skipTest(f"{why} needs a tmpfs of its own, and this machine "
                           f"refused the mount: {disk.refused}")
         self.addCleanup(disk.unmount)
         return disk
@@ -366,4 +366,4 @@ class HardeningTest(SetupCase):
 
 
 if __name__ == "__main__":
-    harness.main(["setup", "driver", "standin", "planted", "hold_file", "repo", "work"])
+    harness.main()

@@ -4,11 +4,11 @@ use it, with the files and the registry checked from the outside."""
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
 from setup_case import (  # noqa: E402
     COMPLETION, CONFIRMATION, DARK_BLUE, GREY, MESSAGE_1, MESSAGE_2, MESSAGE_3, PICTURE_MISSING, PICTURE_NOT_COPIED, SetupCase)
-from harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
+from wine.harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 
 O = harness.OPTIONS
 
@@ -299,4 +299,4 @@ for _name, (_layout, _message, _code) in CHECK_FAILURES.items():
 
 
 if __name__ == "__main__":
-    harness.main(["setup", "driver", "standin", "repo", "work"])
+    harness.main()

@@ -12,8 +12,10 @@ import threading
 import unittest
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-import harness  # noqa: E402
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TESTS, "..", "tools"))
+sys.path.insert(0, os.path.join(TESTS, "e2e"))
+from wine import harness  # noqa: E402
 import setup_case  # noqa: E402
 
 O = harness.OPTIONS
@@ -95,7 +97,8 @@ class ReleaseCase(unittest.TestCase):
 
 
 class ReproducibleTest(ReleaseCase):
-    def test_two_trees_at_two_paths_give_the_same_bytes(self):
+    def test_reproducible(self):
+        """Two trees of one commit at two paths give the same bytes."""
         epoch = 1700000000
         trees = [self.folder("a"), self.folder("a-tree-at-a-longer-path", "src")]
         releases = []
@@ -161,7 +164,8 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         self.addCleanup(server.shutdown)
         return f"http://127.0.0.1:{server.server_address[1]}/", cert
 
-    def test_signed_release_verifies_and_runs(self):
+    def test_signed(self):
+        """A signed release verifies and still runs."""
         folder = self.folder()
         pfx, cert = self.certificate(folder)
         url, tsa_cert = self.time_stamp_server(folder)
@@ -201,7 +205,8 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(1, run.wait())
 
-    def test_unusable_signing_fails_and_leaves_the_previous_release(self):
+    def test_unusable_signing(self):
+        """Signing that cannot work fails and leaves the previous release."""
         folder = self.folder()
         pfx, cert = self.certificate(folder)
         keyless, _ = self.certificate(self.folder("keyless"), key=False)
@@ -235,4 +240,4 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
 
 
 if __name__ == "__main__":
-    harness.main(["repo", "build", "work", "driver", "standin"])
+    harness.main()

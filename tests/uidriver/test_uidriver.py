@@ -5,8 +5,8 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
 
 O = harness.OPTIONS
 
@@ -25,7 +25,7 @@ BOXES = [
 
 class DriverTest(unittest.TestCase):
     def sandbox(self):
-        box = harness.Sandbox(O["repo"], os.path.join(O["work"], self._testMethodName))
+        box = harness.Sandbox(os.path.join(O["work"], self._testMethodName))
         self.addCleanup(box.stop)
         return box.start()
 
@@ -110,4 +110,4 @@ class DriverTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main(["driver", "target", "repo", "work"])
+    harness.main()

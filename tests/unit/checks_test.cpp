@@ -9,6 +9,7 @@ using platform::MessageStyle;
 using testing_setup::arrangeRegisteredGame;
 using testing_setup::kGameDir;
 using testing_setup::logged;
+using testing_setup::loggedStartingWith;
 using testing_setup::runSetup;
 
 const std::string kExePathKey = fake::FakePlatform::key("JIMORU", "SYSTEM", "ExePath");
@@ -48,8 +49,8 @@ TEST(Checks, AskForConfirmationAndEndWithoutReadingAnythingOnCancel) {
     expectEndedWithBox(fake, setup::kCancelled, "出題セットアップ",
                        "ジモルガ：\n\n小六用出題プログラムのセットアップを開始します。\n",
                        MessageStyle::OkCancel);
-    EXPECT_FALSE(logged(fake, "get "));
-    EXPECT_FALSE(logged(fake, "find "));
+    EXPECT_FALSE(loggedStartingWith(fake, "get "));
+    EXPECT_FALSE(loggedStartingWith(fake, "find "));
 }
 
 TEST(Checks, RefuseARootFolderBeforeReadingTheRegistration) {
@@ -60,7 +61,7 @@ TEST(Checks, RefuseARootFolderBeforeReadingTheRegistration) {
     EXPECT_EQ(runSetup(fake), setup::kRootFolder);
     expectEndedWithBox(fake, setup::kRootFolder, "環境チェックエラー2", kRootFolderText,
                        MessageStyle::CriticalOk);
-    EXPECT_FALSE(logged(fake, "get "));
+    EXPECT_FALSE(loggedStartingWith(fake, "get "));
 }
 
 struct RegistrationCase {
@@ -113,14 +114,14 @@ TEST(Checks, JudgeTheRegistrationAndTheExecutable) {
         c.arrange(fake);
 
         EXPECT_EQ(runSetup(fake), c.exitCode);
-        EXPECT_EQ(logged(fake, "find "), c.lookedUp != nullptr);
+        EXPECT_EQ(loggedStartingWith(fake, "find "), c.lookedUp != nullptr);
         if (c.lookedUp) {
             EXPECT_TRUE(logged(fake, std::string("find ") + c.lookedUp));
         }
         // Nothing on disk or in the store changes unless every check passed.
         if (c.exitCode != setup::kCompleted) {
-            EXPECT_FALSE(logged(fake, "mkdir "));
-            EXPECT_FALSE(logged(fake, "save "));
+            EXPECT_FALSE(loggedStartingWith(fake, "mkdir "));
+            EXPECT_FALSE(loggedStartingWith(fake, "save "));
         }
     }
 }

@@ -8,6 +8,7 @@ namespace {
 using platform::MessageStyle;
 using testing_setup::arrangeRegisteredGame;
 using testing_setup::logged;
+using testing_setup::loggedStartingWith;
 using testing_setup::runSetup;
 using testing_setup::setting;
 
@@ -91,7 +92,7 @@ TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
     ASSERT_EQ(runSetup(linked), setup::kCompleted);
     EXPECT_TRUE(logged(linked, "copy " + kSourceQ + " -> " + kTargetQ));
     EXPECT_TRUE(logged(linked, "delete " + kSourceQ));
-    EXPECT_FALSE(logged(linked, "copy " + kSourcePic));
+    EXPECT_FALSE(loggedStartingWith(linked, "copy " + kSourcePic + " -> "));
     EXPECT_FALSE(logged(linked, "delete " + kSourcePic));
     EXPECT_EQ(linked.files[kTargetQ], "questions");
     EXPECT_EQ(linked.files[kSourcePic], "pictures");
@@ -150,7 +151,7 @@ TEST(Install, StopsAtAMissingDataFileBeforeSavingAnything) {
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
         EXPECT_EQ(fake.boxes.back().text, "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。");
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
-        EXPECT_FALSE(logged(fake, "copy " + kSourcePic));
+        EXPECT_FALSE(loggedStartingWith(fake, "copy " + kSourcePic + " -> "));
         EXPECT_FALSE(fake.files.count(kTargetQ));
         EXPECT_TRUE(fake.files.count(kSourcePic));
     }
@@ -164,8 +165,8 @@ TEST(Install, StopsAtAMissingDataFileBeforeSavingAnything) {
                   "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。");
         EXPECT_EQ(fake.files[kTargetQ], "questions");
         EXPECT_EQ(fake.files[kSourceQ], "questions");
-        EXPECT_FALSE(logged(fake, "delete "));
-        EXPECT_FALSE(logged(fake, "save "));
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
         EXPECT_EQ(fake.log.back(), "end 7");
     }
 }
@@ -202,8 +203,8 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
         EXPECT_EQ(fake.boxes.back().text, c.text);
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
-        EXPECT_FALSE(logged(fake, "delete "));
-        EXPECT_FALSE(logged(fake, "save "));
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
         EXPECT_EQ(fake.files[kSourceQ], "questions");
         EXPECT_EQ(fake.files[kSourcePic], "pictures");
     }

@@ -34,9 +34,16 @@ inline int runSetup(fake::FakePlatform& fake, int grade = 6) {
     return exitCode;
 }
 
-inline bool logged(const fake::FakePlatform& fake, const std::string& prefix) {
+// Whether `line` is an entry of the log, whole.
+inline bool logged(const fake::FakePlatform& fake, const std::string& line) {
+    return std::find(fake.log.begin(), fake.log.end(), line) != fake.log.end();
+}
+
+// Whether an entry starts with `prefix`: for an effect of a kind at all,
+// whatever its path or value.
+inline bool loggedStartingWith(const fake::FakePlatform& fake, const std::string& prefix) {
     return std::any_of(fake.log.begin(), fake.log.end(),
-                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+                       [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
 // Whether `lines` occur in the log in this order, with anything between them.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/system/text.h"
+#include "support.h"
 
 namespace {
 
@@ -181,5 +182,5 @@ int main(int argc, char** argv) {
     version = platform::win32::toWide(argv[2]);
     for (wchar_t& c : buildFolder)
         if (c == L'/') c = L'\\';
-    return RUN_ALL_TESTS();
+    return g6test::runAllTests();
 }

@@ -1,6 +1,8 @@
 // Helpers for the Win32 tests under Wine.
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,25 @@ std::string className(HWND window) {
     wchar_t name[256] = {};
     GetClassNameW(window, name, 256);
     return platform::win32::toUtf8(name);
+}
+
+int runAllTests() {
+    const int failed = RUN_ALL_TESTS();
+    const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+    if (failed != 0 || run.skipped_test_count() == 0) return failed;
+    // ctest tells that a test skipped, but not why.
+    for (int s = 0; s < run.total_test_suite_count(); ++s) {
+        const testing::TestSuite& suite = *run.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const testing::TestInfo& test = *suite.GetTestInfo(t);
+            const testing::TestResult& result = *test.result();
+            for (int p = 0; p < result.total_part_count(); ++p)
+                if (result.GetTestPartResult(p).skipped())
+                    std::fprintf(stderr, "SKIPPED %s.%s: %s\n", suite.name(), test.name(),
+                                 result.GetTestPartResult(p).message());
+        }
+    }
+    return JIMORU_SKIP_RETURN_CODE;
 }
 
 }  // namespace g6test

@@ -25,4 +25,8 @@ COLORREF pixelAt(HWND window, int x, int y);  // in client pixels
 
 std::string className(HWND window);
 
+// RUN_ALL_TESTS(), but a run in which a test skipped and none failed ends
+// with the code that ctest shows as skipped (SKIP_RETURN_CODE), not passed.
+int runAllTests();
+
 }  // namespace g6test

@@ -1,6 +1,7 @@
-"""What the end-to-end tests and the demo share: a Wine sandbox, the game and
+"""What the Wine tests and the scripts share: a Wine sandbox, the game and
 setup folders laid out in it, the registry as Wine's own reg.exe shows it,
-the UI driver's event lines and screenshots read from the X side."""
+the UI driver's event lines, screenshots read from the X side, and the main
+of every Python test file."""
 
 import os
 import queue
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 
 GAME_DIR = "C:\\ジモルガ\\"
 SETUP_DIR = "C:\\セットアップ\\"
@@ -24,12 +26,14 @@ PICTURE_BYTES = b"G6PIC\n\r\x00\xff\xfe" + bytes(range(255, -1, -1)) * 3 + b"pic
 
 DEADLINE = 90  # seconds for anything that waits on Wine
 
+SANDBOX_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sandbox")
+
 
 class Sandbox:
-    """A Wine prefix with its own Xvfb and wineserver (tests/wine/sandbox)."""
+    """A Wine prefix with its own Xvfb and wineserver (the script `sandbox`
+    beside this file)."""
 
-    def __init__(self, repo, directory, size="1024x768", dpi=96):
-        self.repo = repo
+    def __init__(self, directory, size="1024x768", dpi=96):
         self.dir = os.path.abspath(directory)
         self.size = size
         self.width, self.height = (int(n) for n in size.split("x"))
@@ -39,7 +43,7 @@ class Sandbox:
 
     def start(self):
         os.makedirs(os.path.dirname(self.dir), exist_ok=True)
-        subprocess.run([self._script(), "start", self.dir, self.size, str(self.dpi)],
+        subprocess.run([SANDBOX_SCRIPT, "start", self.dir, self.size, str(self.dpi)],
                        check=True, stdout=subprocess.DEVNULL, timeout=300)
         env = dict(os.environ)
         with open(os.path.join(self.dir, "env"), encoding="utf-8") as f:
@@ -56,18 +60,16 @@ class Sandbox:
         for child in self._children:
             if child.poll() is None:
                 child.kill()
-        subprocess.run([self._script(), "stop", self.dir], timeout=120,
+        subprocess.run([SANDBOX_SCRIPT, "stop", self.dir], timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for child in self._children:
             try:
                 child.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 pass
-            if child.stdout:
-                child.stdout.close()
-
-    def _script(self):
-        return os.path.join(self.repo, "tests", "wine", "sandbox")
+            for stream in (child.stdin, child.stdout):
+                if stream:
+                    stream.close()
 
     @property
     def prefix(self):
@@ -87,12 +89,15 @@ class Sandbox:
 
     # -- processes
 
-    def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL):
+    def spawn(self, args, cwd=None, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+        """A program started in the sandbox, ended by stop() at the latest.
+        With stdin=subprocess.PIPE it is held: its standard input stays open
+        until the caller writes to it or closes it."""
         # Wine's own messages go to a log: a pipe nobody reads could fill and
         # stall the program.
         with open(os.path.join(self.dir, "wine.log"), "ab") as log:
             child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
-                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=log)
+                                     stdin=stdin, stdout=stdout, stderr=log)
         self._children.append(child)
         return child
 
@@ -344,12 +349,13 @@ class Event:
 class Driver:
     """uidriver.exe running its steps; events are read as they come."""
 
-    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
+    def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True,
+                 stdin=subprocess.DEVNULL):
         self.lines = []
         self._echo = echo
         self._queue = queue.Queue()
         self._process = sandbox.spawn([driver_exe, f"--timeout={timeout}", *steps],
-                                      stdout=subprocess.PIPE)
+                                      stdout=subprocess.PIPE, stdin=stdin)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -395,15 +401,7 @@ class HeldDriver(Driver):
     steps holds it until go_on()."""
 
     def __init__(self, sandbox, driver_exe, steps, timeout=60, echo=True):
-        self.lines = []
-        self._echo = echo
-        self._queue = queue.Queue()
-        with open(os.path.join(sandbox.dir, "wine.log"), "ab") as log:
-            self._process = subprocess.Popen(
-                ["wine", driver_exe, f"--timeout={timeout}", *steps], env=sandbox.env,
-                cwd=sandbox.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
-        sandbox._children.append(self._process)
-        threading.Thread(target=self._read, daemon=True).start()
+        super().__init__(sandbox, driver_exe, steps, timeout, echo, stdin=subprocess.PIPE)
 
     def go_on(self):
         self._process.stdin.write(b"\n")
@@ -515,6 +513,15 @@ class Tmpfs:
             subprocess.run(["umount", "-l", self.path], stderr=subprocess.DEVNULL)
 
 
+def peak_memory(pid):
+    """VmHWM, the peak resident set of a process of this machine, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(f"no VmHWM for {pid}")
+
+
 def wait_until(condition, deadline=DEADLINE, interval=0.2):
     end = time.monotonic() + deadline
     while True:
@@ -524,18 +531,68 @@ def wait_until(condition, deadline=DEADLINE, interval=0.2):
         time.sleep(interval)
 
 
-def main(names):
-    """unittest.main, after taking --NAME VALUE for each of `names` off the
-    command line; the values are returned as a dict of absolute paths."""
+# What a test file may be given, the same for every file, so that the build
+# passes all of them to each and a new test file needs nothing of it.
+ARTEFACTS = {
+    "repo": "the source tree",
+    "build": "the win32 build tree",
+    "work": "a folder of this file's own for sandboxes and trees",
+    "setup": "G6SETUP.EXE",
+    "editions": "the folder that holds every edition's exe",
+    "driver": "uidriver.exe",
+    "target": "the program the UI driver's own tests drive",
+    "standin": "the stand-in JIMORU.EXE",
+    "planted": "the DLL planted beside the setup",
+    "hold_file": "the program that holds a file open",
+}
+
+# The exit code of a run in which a test skipped and none failed; ctest shows
+# it as skipped (SKIP_RETURN_CODE, JIMORU_SKIP_RETURN_CODE in the build), never
+# as passed.
+SKIPPED = 77
+
+
+class Options(dict):
+    def __missing__(self, name):
+        raise KeyError(f"this test needs --{name} ({ARTEFACTS.get(name, 'unknown')})")
+
+
+OPTIONS = Options()
+
+
+def test_ids(suite):
+    """Class.test_name of every test in a unittest suite, in order."""
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from test_ids(test)
+        else:
+            yield test.id().removeprefix("__main__.")
+
+
+def main():
+    """The main of every test file: --list prints the id of each of its tests,
+    one a line, for the build to make a ctest test of each; otherwise the
+    tests named (all if none) run with the ARTEFACTS given. Ends with 0 when
+    all passed, SKIPPED when nothing failed but something skipped, else 1."""
     import argparse
-    import sys
-    import unittest
     parser = argparse.ArgumentParser()
-    for name in names:
-        parser.add_argument("--" + name, required=True, type=os.path.abspath)
+    parser.add_argument("--list", action="store_true", help="print every test's id and end")
+    for name, what in ARTEFACTS.items():
+        parser.add_argument("--" + name, type=os.path.abspath, help=what)
     options, rest = parser.parse_known_args()
-    OPTIONS.update(vars(options))
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
-OPTIONS = {}
+    if options.list:
+        for test_id in test_ids(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])):
+            print(test_id)
+        sys.exit(0)
+    OPTIONS.update({k: v for k, v in vars(options).items() if v is not None and k in ARTEFACTS})
+    result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun == 0:
+        print("no test ran", file=sys.stderr)
+        sys.exit(1)
+    if result.skipped:
+        for test, why in result.skipped:
+            print(f"SKIPPED {test}: {why}", file=sys.stderr)
+        sys.exit(SKIPPED)
+    sys.exit(0)
