@@ -5,6 +5,20 @@
 // that defines them out of the exe, and with it a second, copy-on-write
 // string implementation its exception classes need, some 30 KB in all.
 #include <cstdlib>
+#include <new>
+
+// The library's operator new throws std::bad_alloc itself, which alone would
+// link the whole unwinder. A program this small that cannot get memory cannot
+// go on either.
+void* operator new(std::size_t size) {
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    std::abort();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace std {
 

@@ -12,8 +12,9 @@ namespace platform::win32 {
 
 namespace {
 
-// Every Window handed out here is one of ours.
-Win32Window& ours(Window& window) { return dynamic_cast<Win32Window&>(window); }
+// Every Window handed out here is one of ours. A static cast: a failed dynamic
+// one would bring the library's exception machinery into the exe.
+Win32Window& ours(Window& window) { return static_cast<Win32Window&>(window); }
 
 // The interface's own types, from the concrete ones the parts make.
 template <class Base, class T>
