@@ -163,6 +163,9 @@ public:
                                     const std::string& key, const std::string& fallback) = 0;
     virtual Status save(const std::string& app, const std::string& section,
                         const std::string& key, const std::string& value) = 0;
+    // Returns once what was saved under `app` is on disk, not only in the
+    // system's cache, so that a power cut right after cannot take it back.
+    virtual Status flush(const std::string& app) = 0;
 };
 
 class Files {

@@ -146,11 +146,9 @@ int Form1::install() {
                      edition_.pictureNotCopiedText, kPictureFileNotCopied);
     if (!pictureCopied) return pictureCopied.error();
 
-    // Both copies are in place; a source that will not go away does no harm.
-    // A source that is its own target is the installed file itself.
-    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
-
+    // The set is recorded, and on disk, before any source goes: a setup that
+    // ends here, or is ended from outside from here on, leaves either the
+    // sources for a rerun or the set installed and recorded.
     bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
@@ -160,11 +158,18 @@ int Form1::install() {
     }
     saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
     saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
+    // What is not known to be on disk is not recorded.
+    saved &= platform_.settings.flush(kApp).has_value();
     if (!saved) {
         window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                             MessageStyle::CriticalOk);
         return closeAndEnd(kSettingsNotSaved);
     }
+
+    // A source that will not go away does no harm. A source that is its own
+    // target is the installed file itself.
+    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);

@@ -54,6 +54,7 @@ public:
     std::map<std::string, std::string> settings;   // "APP\\SECTION\\KEY" -> text
     std::map<std::string, platform::Error> failingGets;
     std::map<std::string, platform::Error> failingSaves;
+    std::map<std::string, platform::Error> failingFlushes;  // by app
     std::map<std::string, std::string> files;      // path -> content
     std::set<std::string> folders;
     std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
@@ -103,6 +104,7 @@ public:
                                       const std::string& fallback) override;
     platform::Status save(const std::string& app, const std::string& section,
                           const std::string& key, const std::string& value) override;
+    platform::Status flush(const std::string& app) override;
 
     // platform::Files
     std::string programFolder() override { return folder; }
