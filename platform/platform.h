@@ -172,7 +172,7 @@ class Files {
 public:
     virtual ~Files() = default;
     // The running program's folder; only a drive's root folder ends with "\".
-    virtual std::string programFolder() = 0;
+    virtual Result<std::string> programFolder() = 0;
     // The name of the file at `path` taken literally, or "" where there is none.
     virtual Result<std::string> findFile(const std::string& path) = 0;
     virtual Status createFolder(const std::string& path) = 0;

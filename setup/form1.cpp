@@ -69,10 +69,6 @@ void Form1::showTitle() {
     const float fontScale =
         (platform_.screen.twipsPerPixelY() / 15.0f) * static_cast<float>(width) / 1024.0f;
 
-    // A root folder already ends with "\"; the checks end the program before
-    // that doubled separator is ever used.
-    sourceDir_ = platform_.files.programFolder() + "\\";
-
     label1_->setFontName("ＭＳ 明朝");
     label2_->setFontName(label1_->fontName());
     label1_->setFontSize(24 * fontScale);
@@ -94,14 +90,18 @@ std::optional<int> Form1::confirmAndCheck() {
         MessageResult::Ok)
         return closeAndEnd(kCancelled);
 
-    const std::string folder = platform_.files.programFolder();
-    if (!folder.empty() && folder.back() == '\\') {
+    // Without it every name of a data file would be relative, resolved
+    // against whatever the current folder is.
+    const auto folder = platform_.files.programFolder();
+    if (!folder) return failUnexpectedly(folder.error());
+    if (!folder->empty() && folder->back() == '\\') {
         window_->messageBox(std::string("ルートディレクトリにインストールされています。") + LF + LF +
                                 "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
                                 "                            終了します！",
                             "環境チェックエラー2", MessageStyle::CriticalOk);
         return closeAndEnd(kRootFolder);
     }
+    sourceDir_ = *folder + "\\";
 
     const auto exePath = platform_.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
     if (!exePath) return failUnexpectedly(exePath.error());

@@ -255,6 +255,12 @@ platform::Status FakePlatform::flush(const std::string& app) {
     return {};
 }
 
+// A question, not an effect, so it is not logged.
+platform::Result<std::string> FakePlatform::programFolder() {
+    if (failingFolder) return std::unexpected(*failingFolder);
+    return folder;
+}
+
 platform::Result<std::string> FakePlatform::findFile(const std::string& path) {
     log.push_back("find " + path);
     if (auto answer = lookups.find(path); answer != lookups.end()) return answer->second;

@@ -160,7 +160,9 @@ TEST_F(FilesTest, ProgramFolderIsTheExecutablesFolderWithoutSeparator) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring expected = module;
     expected.resize(expected.find_last_of(L'\\'));
-    const std::string folder = files.programFolder();
+    const auto found = files.programFolder();
+    ASSERT_TRUE(found) << found.error().description;
+    const std::string folder = *found;
     EXPECT_EQ(folder, toUtf8(expected));
     EXPECT_NE(folder.back(), '\\');
 }

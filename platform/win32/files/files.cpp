@@ -79,7 +79,7 @@ Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(L"~") {
     tempPrefix_ += L"copy~";
 }
 
-std::string Win32Files::programFolder() {
+Result<std::string> Win32Files::programFolder() {
     auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -88,7 +88,7 @@ std::string Win32Files::programFolder() {
         if (length == buffer.size()) return BufferFill{ERROR_MORE_DATA};
         return BufferFill{ERROR_SUCCESS, length};
     });
-    if (!path) return {};
+    if (!path) return failure(path.error());
     return toUtf8(folderOfModule(std::move(*path)));
 }
 
