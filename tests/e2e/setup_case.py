@@ -85,5 +85,15 @@ class SetupCase(unittest.TestCase):
         self.assertEqual(code, run.wait())
         self.assertEqual(before, self.state(run), "a refused setup changed something")
 
+    def tmpfs(self, sandbox, name, size, why):
+        """A file system of its own for this case, or the case is skipped,
+        saying why, where the machine refuses the mount."""
+        disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
+        if disk.refused:
+            self.skipTest(f"skipped: {why} needs a tmpfs of its own, and this machine "
+                          f"refused the mount: {disk.refused}")
+        self.addCleanup(disk.unmount)
+        return disk
+
     def set_dir(self, sandbox, name=""):
         return os.path.join(sandbox.host_path(SET_DIR), name)

@@ -75,14 +75,6 @@ class HardeningTest(SetupCase):
         self.assertEqual(sorted(installed), sorted(os.listdir(run.set_path())))
         self.assertEqual({"ExePath": run.game_dir}, run.sandbox.settings()["SYSTEM"])
 
-    def tmpfs(self, sandbox, name, size, why):
-        disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
-        if disk.refused:
-            self.skipTest(f"skipped: {why} needs a tmpfs of its own, and this machine "
-                          f"refused the mount: {disk.refused}")
-        self.addCleanup(disk.unmount)
-        return disk
-
     # -- any path
 
     def test_any_path(self):
