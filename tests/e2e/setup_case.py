@@ -78,6 +78,17 @@ class SetupCase(unittest.TestCase):
         self.assertFinished(driver, ["pressed", "gone"])
         return answered, box
 
+    def start_confirmed(self, run):
+        """Starts the setup and confirms; the driver goes on waiting for the
+        progress window, so that the setup can be killed during its work."""
+        run.start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                                         "window=G6SETUP_Form2"], timeout=120)
+        driver.expect("window")
+        driver.expect("box")
+        driver.expect("pressed")
+        return driver
+
     def assertRefused(self, run, message, code):
         before = self.state(run)
         run.start()

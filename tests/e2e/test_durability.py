@@ -122,12 +122,7 @@ class DurabilityTest(SetupCase):
         deletions = Deletions(run.host_path())
         self.addCleanup(deletions.close)
 
-        run.start()
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
-                                         "window=G6SETUP_Form2"], timeout=120)
-        driver.expect("window")
-        driver.expect("box")
-        driver.expect("pressed")
+        driver = self.start_confirmed(run)
         self.assertTrue(deletions.wait(DEADLINE), "no source was deleted")
         os.kill(run.process.pid, signal.SIGKILL)
         deleted = deletions.names()

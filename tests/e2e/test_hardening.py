@@ -293,13 +293,7 @@ class HardeningTest(SetupCase):
                     harness.write(run.set_path(name), content)
 
         def start_and_confirm():
-            run.start()
-            driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
-                                             "window=G6SETUP_Form2"], timeout=120)
-            driver.expect("window")
-            driver.expect("box")
-            driver.expect("pressed")
-            return driver, time.monotonic()
+            return self.start_confirmed(run), time.monotonic()
 
         def kill_after(delay):
             driver, answered = start_and_confirm()
