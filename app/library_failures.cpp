@@ -1,18 +1,18 @@
 // The standard library reports a misuse (a string past its maximum size, an
 // index out of range, an empty std::function called) by throwing through
 // these. Nothing in the setup catches such an exception, so it would end in
-// the terminate handler's abort anyway; ending here keeps libstdc++'s object
-// that defines them out of the exe, and with it a second, copy-on-write
-// string implementation its exception classes need, some 30 KB in all.
+// std::terminate anyway; ending here keeps libstdc++'s object that defines
+// them out of the exe, and with it a second, copy-on-write string
+// implementation its exception classes need, some 30 KB in all.
+#include "app/abnormal_end.h"
 #include <cstdlib>
 #include <new>
 
 // The library's operator new throws std::bad_alloc itself, which alone would
-// link the whole unwinder. A program this small that cannot get memory cannot
-// go on either.
+// link the whole unwinder into the exe.
 void* operator new(std::size_t size) {
     if (void* memory = std::malloc(size ? size : 1)) return memory;
-    std::abort();
+    app::endAbnormally(L"内部エラー（メモリ不足）");
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
@@ -22,11 +22,21 @@ void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); 
 
 namespace std {
 
-[[noreturn]] void __throw_bad_alloc() { std::abort(); }
-[[noreturn]] void __throw_bad_array_new_length() { std::abort(); }
-[[noreturn]] void __throw_bad_function_call() { std::abort(); }
-[[noreturn]] void __throw_length_error(const char*) { std::abort(); }
-[[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+[[noreturn]] void __throw_bad_alloc() { app::endAbnormally(L"内部エラー（メモリ不足）"); }
+[[noreturn]] void __throw_bad_array_new_length() {
+    app::endAbnormally(L"内部エラー（bad_array_new_length）");
+}
+[[noreturn]] void __throw_bad_function_call() {
+    app::endAbnormally(L"内部エラー（bad_function_call）");
+}
+[[noreturn]] void __throw_length_error(const char*) {
+    app::endAbnormally(L"内部エラー（length_error）");
+}
+[[noreturn]] void __throw_logic_error(const char*) {
+    app::endAbnormally(L"内部エラー（logic_error）");
+}
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) {
+    app::endAbnormally(L"内部エラー（out_of_range）");
+}
 
 }  // namespace std

@@ -3,6 +3,7 @@
 // each exe, fixes its edition: nothing the user can change picks another.
 #include <windows.h>
 
+#include "app/abnormal_end.h"
 #include "platform/win32/system/startup.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
@@ -10,6 +11,7 @@
 #include "setup/form1.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    app::handleAbnormalEnds();
     platform::win32::restrictDllSearchToSystem();
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();

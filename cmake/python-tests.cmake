@@ -26,7 +26,8 @@ set(jimoru_test_artefacts
   --target $<TARGET_FILE:uidriver_target>
   --standin $<TARGET_FILE:jimoru_standin>
   --planted $<TARGET_FILE:planted_dll>
-  --hold_file $<TARGET_FILE:hold_file>)
+  --hold_file $<TARGET_FILE:hold_file>
+  --registry_obstacle $<TARGET_FILE:registry_obstacle>)
 
 # jimoru_python_tests(<prefix> [MAIN <file>] [TIMEOUT <seconds>])
 #

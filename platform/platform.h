@@ -163,13 +163,16 @@ public:
                                     const std::string& key, const std::string& fallback) = 0;
     virtual Status save(const std::string& app, const std::string& section,
                         const std::string& key, const std::string& value) = 0;
+    // Returns once what was saved under `app` is on disk, not only in the
+    // system's cache, so that a power cut right after cannot take it back.
+    virtual Status flush(const std::string& app) = 0;
 };
 
 class Files {
 public:
     virtual ~Files() = default;
     // The running program's folder; only a drive's root folder ends with "\".
-    virtual std::string programFolder() = 0;
+    virtual Result<std::string> programFolder() = 0;
     // The name of the file at `path` taken literally, or "" where there is none.
     virtual Result<std::string> findFile(const std::string& path) = 0;
     virtual Status createFolder(const std::string& path) = 0;

@@ -17,6 +17,7 @@ enum ExitCode : int {
     kPictureFileNotCopied = 9,
     kSettingsNotSaved = 10,
     kAlreadyRunning = 11,  // another setup was running; nothing was touched
+    kInternalFault = 12,   // the program itself failed: a crash, abort(), no memory
 };
 
 }  // namespace setup

@@ -69,10 +69,6 @@ void Form1::showTitle() {
     const float fontScale =
         (platform_.screen.twipsPerPixelY() / 15.0f) * static_cast<float>(width) / 1024.0f;
 
-    // A root folder already ends with "\"; the checks end the program before
-    // that doubled separator is ever used.
-    sourceDir_ = platform_.files.programFolder() + "\\";
-
     label1_->setFontName("ＭＳ 明朝");
     label2_->setFontName(label1_->fontName());
     label1_->setFontSize(24 * fontScale);
@@ -94,14 +90,18 @@ std::optional<int> Form1::confirmAndCheck() {
         MessageResult::Ok)
         return closeAndEnd(kCancelled);
 
-    const std::string folder = platform_.files.programFolder();
-    if (!folder.empty() && folder.back() == '\\') {
+    // Without it every name of a data file would be relative, resolved
+    // against whatever the current folder is.
+    const auto folder = platform_.files.programFolder();
+    if (!folder) return failUnexpectedly(folder.error());
+    if (!folder->empty() && folder->back() == '\\') {
         window_->messageBox(std::string("ルートディレクトリにインストールされています。") + LF + LF +
                                 "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
                                 "                            終了します！",
                             "環境チェックエラー2", MessageStyle::CriticalOk);
         return closeAndEnd(kRootFolder);
     }
+    sourceDir_ = *folder + "\\";
 
     const auto exePath = platform_.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
     if (!exePath) return failUnexpectedly(exePath.error());
@@ -146,11 +146,9 @@ int Form1::install() {
                      edition_.pictureNotCopiedText, kPictureFileNotCopied);
     if (!pictureCopied) return pictureCopied.error();
 
-    // Both copies are in place; a source that will not go away does no harm.
-    // A source that is its own target is the installed file itself.
-    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
-
+    // The set is recorded, and on disk, before any source goes: a setup that
+    // ends here, or is ended from outside from here on, leaves either the
+    // sources for a rerun or the set installed and recorded.
     bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
@@ -160,11 +158,18 @@ int Form1::install() {
     }
     saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
     saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
+    // What is not known to be on disk is not recorded.
+    saved &= platform_.settings.flush(kApp).has_value();
     if (!saved) {
         window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                             MessageStyle::CriticalOk);
         return closeAndEnd(kSettingsNotSaved);
     }
+
+    // A source that will not go away does no harm. A source that is its own
+    // target is the installed file itself.
+    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);

@@ -3,7 +3,7 @@
 namespace setup {
 
 std::string unexpectedErrorText(const platform::Error& error) {
-    return "予期しないエラーが発生しました。\n\n" + error.description + "\n\n終了します！";
+    return kUnexpectedErrorLead + error.description + kUnexpectedErrorTail;
 }
 
 }  // namespace setup

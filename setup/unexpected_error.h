@@ -9,6 +9,9 @@
 namespace setup {
 
 inline constexpr char kUnexpectedErrorTitle[] = "予期しないエラー";
+// The text is the lead, what happened, and the tail.
+inline constexpr char kUnexpectedErrorLead[] = "予期しないエラーが発生しました。\n\n";
+inline constexpr char kUnexpectedErrorTail[] = "\n\n終了します！";
 
 std::string unexpectedErrorText(const platform::Error& error);
 

@@ -248,6 +248,19 @@ platform::Status FakePlatform::save(const std::string& app, const std::string& s
     return {};
 }
 
+platform::Status FakePlatform::flush(const std::string& app) {
+    log.push_back("flush " + app);
+    if (auto failing = failingFlushes.find(app); failing != failingFlushes.end())
+        return std::unexpected(failing->second);
+    return {};
+}
+
+// A question, not an effect, so it is not logged.
+platform::Result<std::string> FakePlatform::programFolder() {
+    if (failingFolder) return std::unexpected(*failingFolder);
+    return folder;
+}
+
 platform::Result<std::string> FakePlatform::findFile(const std::string& path) {
     log.push_back("find " + path);
     if (auto answer = lookups.find(path); answer != lookups.end()) return answer->second;

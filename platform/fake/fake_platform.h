@@ -51,9 +51,11 @@ public:
     std::set<std::string> installedFaces{"IPA明朝"};
     std::vector<platform::MessageResult> answers;  // next message box answers; Ok when empty
     std::string folder = "C:\\ジモルガ";
+    std::optional<platform::Error> failingFolder;  // programFolder() fails with it
     std::map<std::string, std::string> settings;   // "APP\\SECTION\\KEY" -> text
     std::map<std::string, platform::Error> failingGets;
     std::map<std::string, platform::Error> failingSaves;
+    std::map<std::string, platform::Error> failingFlushes;  // by app
     std::map<std::string, std::string> files;      // path -> content
     std::set<std::string> folders;
     std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
@@ -103,9 +105,10 @@ public:
                                       const std::string& fallback) override;
     platform::Status save(const std::string& app, const std::string& section,
                           const std::string& key, const std::string& value) override;
+    platform::Status flush(const std::string& app) override;
 
     // platform::Files
-    std::string programFolder() override { return folder; }
+    platform::Result<std::string> programFolder() override;
     platform::Result<std::string> findFile(const std::string& path) override;
     platform::Status createFolder(const std::string& path) override;
     platform::Status copyFile(const std::string& from, const std::string& to) override;

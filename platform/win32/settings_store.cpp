@@ -12,8 +12,12 @@ namespace platform::win32 {
 
 namespace {
 
+std::wstring appKey(const std::string& app) {
+    return L"Software\\VB and VBA Program Settings\\" + toWide(app);
+}
+
 std::wstring sectionKey(const std::string& app, const std::string& section) {
-    return L"Software\\VB and VBA Program Settings\\" + toWide(app) + L"\\" + toWide(section);
+    return appKey(app) + L"\\" + toWide(section);
 }
 
 }  // namespace
@@ -58,6 +62,18 @@ Status Win32SettingsStore::save(const std::string& app, const std::string& secti
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     status = RegSetValueExW(opened.get(), toWide(key).c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
+    return {};
+}
+
+// Writes the whole hive, the user's every setting, as the system can only do.
+// Wine accepts it and writes nothing: its wineserver saves the registry to
+// its files on a schedule of its own and when it ends.
+Status Win32SettingsStore::flush(const std::string& app) {
+    UniqueKey opened;
+    LSTATUS status =
+        RegOpenKeyExW(HKEY_CURRENT_USER, appKey(app).c_str(), 0, KEY_QUERY_VALUE, opened.put());
+    if (status == ERROR_SUCCESS) status = RegFlushKey(opened.get());
     if (status != ERROR_SUCCESS) return failure(static_cast<DWORD>(status));
     return {};
 }

@@ -12,6 +12,7 @@ public:
                             const std::string& key, const std::string& fallback) override;
     Status save(const std::string& app, const std::string& section, const std::string& key,
                 const std::string& value) override;
+    Status flush(const std::string& app) override;
 };
 
 }  // namespace platform::win32

@@ -78,12 +78,33 @@ class SetupCase(unittest.TestCase):
         self.assertFinished(driver, ["pressed", "gone"])
         return answered, box
 
+    def start_confirmed(self, run):
+        """Starts the setup and confirms; the driver goes on waiting for the
+        progress window, so that the setup can be killed during its work."""
+        run.start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                                         "window=G6SETUP_Form2"], timeout=120)
+        driver.expect("window")
+        driver.expect("box")
+        driver.expect("pressed")
+        return driver
+
     def assertRefused(self, run, message, code):
         before = self.state(run)
         run.start()
         self.confirm_then_answer(run, message)
         self.assertEqual(code, run.wait())
         self.assertEqual(before, self.state(run), "a refused setup changed something")
+
+    def tmpfs(self, sandbox, name, size, why):
+        """A file system of its own for this case, or the case is skipped,
+        saying why, where the machine refuses the mount."""
+        disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
+        if disk.refused:
+            self.skipTest(f"{why} needs a tmpfs of its own, and this machine "
+                          f"refused the mount: {disk.refused}")
+        self.addCleanup(disk.unmount)
+        return disk
 
     def set_dir(self, sandbox, name=""):
         return os.path.join(sandbox.host_path(SET_DIR), name)

@@ -75,14 +75,6 @@ class HardeningTest(SetupCase):
         self.assertEqual(sorted(installed), sorted(os.listdir(run.set_path())))
         self.assertEqual({"ExePath": run.game_dir}, run.sandbox.settings()["SYSTEM"])
 
-    def tmpfs(self, sandbox, name, size, why):
-        disk = harness.Tmpfs(os.path.join(sandbox.dir, name), size)
-        if disk.refused:
-            self.skipTest(f"{why} needs a tmpfs of its own, and this machine "
-                          f"refused the mount: {disk.refused}")
-        self.addCleanup(disk.unmount)
-        return disk
-
     # -- any path
 
     def test_any_path(self):
@@ -301,13 +293,7 @@ class HardeningTest(SetupCase):
                     harness.write(run.set_path(name), content)
 
         def start_and_confirm():
-            run.start()
-            driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
-                                             "window=G6SETUP_Form2"], timeout=120)
-            driver.expect("window")
-            driver.expect("box")
-            driver.expect("pressed")
-            return driver, time.monotonic()
+            return self.start_confirmed(run), time.monotonic()
 
         def kill_after(delay):
             driver, answered = start_and_confirm()

@@ -155,6 +155,25 @@ TEST(Checks, ReportEachFailureWithItsOwnMessage) {
     }
 }
 
+TEST(Checks, EndWithTheSystemsErrorBeforeTouchingAnythingWhereTheProgramsFolderIsUnknown) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingFolder = fake::FakePlatform::error("エラー 122: 領域が小さすぎます。");
+    const auto files = fake.files;
+    const auto settings = fake.settings;
+
+    EXPECT_EQ(runSetup(fake), setup::kUnexpectedError);
+    ASSERT_EQ(fake.boxes.size(), 2u);  // after the confirmation
+    expectEndedWithBox(fake, setup::kUnexpectedError, "予期しないエラー",
+                       "予期しないエラーが発生しました。\n\nエラー 122: 領域が小さすぎます。\n\n終了します！",
+                       MessageStyle::CriticalOk);
+    EXPECT_FALSE(logged(fake, "get "));
+    EXPECT_FALSE(logged(fake, "find "));
+    EXPECT_FALSE(logged(fake, "mkdir "));
+    EXPECT_EQ(fake.files, files);
+    EXPECT_EQ(fake.settings, settings);
+}
+
 TEST(Checks, ReportsATitleWindowThatCannotBeMadeInABoxOfItsOwnAndTouchesNothing) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "setup/exit_codes.h"
 #include "setup_fixture.h"
 
@@ -23,18 +26,21 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
 
-    // A source goes only once both copies are in place, everything is written
-    // before the progress window shows, and the completion comes after it.
+    // A source goes only once both copies are in place and the set is saved
+    // and flushed to disk, everything is written before the progress window
+    // shows, and the completion comes after it.
     EXPECT_TRUE(testing_setup::inOrder(fake.log, {
         "find C:\\ジモルガ\\JIMORU.EXE",
         "mkdir C:\\ジモルガ\\G6JMR",
         "copy " + kSourceQ + " -> " + kTargetQ,
         "copy " + kSourcePic + " -> " + kTargetPic,
-        "delete " + kSourceQ,
-        "delete " + kSourcePic,
         "save JIMORU\\SYSTEM\\G6SET=1",
+        "save JIMORU\\SYSTEM\\LastUse=6",
         "save JIMORU\\G6JMR\\LevelNum=17",
         "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "flush JIMORU",
+        "delete " + kSourceQ,
+        "delete " + kSourcePic,
         "pointer Form1 hourglass",
         "modal Form2",
         "unload Form2",
@@ -221,20 +227,49 @@ TEST(Install, PassesOverASourceThatCannotBeDeleted) {
 }
 
 TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
-    for (const char* key : {"JIMORU\\SYSTEM\\G6SET", "JIMORU\\G6JMR\\LevelNum",
-                            "JIMORU\\G6JMR\\RecPlayerNum"}) {
-        SCOPED_TRACE(key);
+    // A failed save, or a flush that leaves the saves unknown on disk.
+    const struct {
+        const char* name;
+        std::map<std::string, platform::Error> fake::FakePlatform::*failing;
+        const char* key;
+    } cases[] = {
+        {"G6SET", &fake::FakePlatform::failingSaves, "JIMORU\\SYSTEM\\G6SET"},
+        {"LevelNum", &fake::FakePlatform::failingSaves, "JIMORU\\G6JMR\\LevelNum"},
+        {"RecPlayerNum", &fake::FakePlatform::failingSaves, "JIMORU\\G6JMR\\RecPlayerNum"},
+        {"flush", &fake::FakePlatform::failingFlushes, "JIMORU"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.failingSaves[key] = fake::FakePlatform::error();
+        (fake.*c.failing)[c.key] = fake::FakePlatform::error();
 
         EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
-        EXPECT_TRUE(logged(fake, "save JIMORU\\G6JMR\\RecPlayerNum=0"));
+        EXPECT_TRUE(testing_setup::inOrder(
+            fake.log, {"save JIMORU\\G6JMR\\RecPlayerNum=0", "flush JIMORU", "box 警告：設定保存不可",
+                       "unload Form1", "end 10"}))
+            << testing::PrintToString(fake.log);
         EXPECT_FALSE(logged(fake, "create Form2"));
         ASSERT_EQ(fake.boxes.size(), 2u);
         EXPECT_EQ(fake.boxes.back().title, "警告：設定保存不可");
         EXPECT_EQ(fake.boxes.back().text, "ジモルガの設定を保存できませんでした。");
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+
+        // The sources stay, so that a rerun once the obstacle is gone installs
+        // and records the set.
+        EXPECT_FALSE(logged(fake, "delete "));
+        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_EQ(fake.files[kSourcePic], "pictures");
+        EXPECT_EQ(fake.files[kTargetQ], "questions");
+        (fake.*c.failing).clear();
+        fake.log.clear();
+        fake.boxes.clear();
+        EXPECT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+        EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
+        EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+        EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
     }
 
     // LastUse only remembers the grade played last; the game copes without it.

@@ -160,7 +160,9 @@ TEST_F(FilesTest, ProgramFolderIsTheExecutablesFolderWithoutSeparator) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring expected = module;
     expected.resize(expected.find_last_of(L'\\'));
-    const std::string folder = files.programFolder();
+    const auto found = files.programFolder();
+    ASSERT_TRUE(found) << found.error().description;
+    const std::string folder = *found;
     EXPECT_EQ(folder, toUtf8(expected));
     EXPECT_NE(folder.back(), '\\');
 }
@@ -311,10 +313,11 @@ TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
 
 // Wine makes no symbolic links itself (CreateSymbolicLinkW does nothing), so
 // the host makes them beside an empty folder `real`: `folder` links to it and
-// `G6Q.DAT` to the G6Q.DAT inside it. JIMORU_LINKS names that place.
-std::string hostLinks() {
+// `G6Q.DAT` to the G6Q.DAT inside it. JIMORU_LINKS names that place, and
+// JIMORU_SHM_LINKS the same on a tmpfs.
+std::string hostLinks(const wchar_t* variable = L"JIMORU_LINKS") {
     wchar_t value[MAX_PATH] = L"";
-    if (!GetEnvironmentVariableW(L"JIMORU_LINKS", value, MAX_PATH)) return {};
+    if (!GetEnvironmentVariableW(variable, value, MAX_PATH)) return {};
     std::string links = toUtf8(value);
     std::replace(links.begin(), links.end(), '/', '\\');
     return links;
@@ -374,6 +377,48 @@ TEST_F(FilesTest, SameFileGoesByIdentityNotByName) {
     EXPECT_TRUE(files.sameFile(at("G6Q.DAT"), at("g6q.dat")));
     CloseHandle(held);
     DeleteFileW(longForm(links + "\\real\\G6Q.DAT").c_str());
+}
+
+TEST_F(FilesTest, SameFileWhereTheFileSystemGivesNoIdentityGoesByTheResolvedName) {
+    const std::string links = hostLinks(L"JIMORU_SHM_LINKS");
+    ASSERT_FALSE(links.empty()) << "JIMORU_SHM_LINKS is not set";
+    const std::string real = links + "\\real\\";
+    if (GetFileAttributesW(longForm(real).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the host has no /dev/shm";
+    writeFile(real + "G6Q.DAT", "questions");
+    writeFile(real + "OTHER.DAT", "questions");
+    ASSERT_TRUE(CreateHardLinkW(longForm(real + "HARD.DAT").c_str(),
+                                longForm(real + "G6Q.DAT").c_str(), nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    {
+        const HANDLE file = CreateFileW(longForm(real + "G6Q.DAT").c_str(), 0, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+    }
+    if (info.dwVolumeSerialNumber != 0)
+        GTEST_SKIP() << "/dev/shm has a volume serial here, so this shows nothing";
+
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {real + "G6Q.DAT", real + "g6q.dat", true},
+        {real + "G6Q.DAT", links + "\\folder\\G6Q.DAT", true},
+        {real + "G6Q.DAT", links + "\\G6Q.DAT", true},
+        {real + "G6Q.DAT", real + "OTHER.DAT", false},
+        // Two names of one file count as two here; a copy then replaces the one
+        // name and the other goes, which loses nothing.
+        {real + "G6Q.DAT", real + "HARD.DAT", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.sameFile(c.a, c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(files.sameFile(c.b, c.a), c.same) << c.b << " | " << c.a;
+    }
+    for (const char* name : {"G6Q.DAT", "OTHER.DAT", "HARD.DAT"})
+        DeleteFileW(longForm(real + name).c_str());
 }
 
 TEST_F(FilesTest, MissingSourceIsFileNotFoundAndWritesNothing) {

@@ -115,4 +115,15 @@ TEST_F(SettingsStoreTest, ValueThatIsNotTextIsAFailureNotTheFallback) {
     EXPECT_FALSE(got.error().description.empty());
 }
 
+TEST_F(SettingsStoreTest, FlushTakesTheApplicationsKeyAndFailsWhereThereIsNone) {
+    const auto absent = store.flush(kApp);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().system, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+
+    ASSERT_TRUE(store.save(kApp, "G6JMR", "LevelNum", "17"));
+    const auto flushed = store.flush(kApp);
+    EXPECT_TRUE(flushed) << flushed.error().description;
+    EXPECT_EQ(store.get(kApp, "G6JMR", "LevelNum", "").value(), "17");
+}
+
 }  // namespace

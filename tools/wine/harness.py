@@ -544,6 +544,7 @@ ARTEFACTS = {
     "standin": "the stand-in JIMORU.EXE",
     "planted": "the DLL planted beside the setup",
     "hold_file": "the program that holds a file open",
+    "registry_obstacle": "the program that puts obstacles in the settings store",
 }
 
 # The exit code of a run in which a test skipped and none failed; ctest shows

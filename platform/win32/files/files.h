@@ -14,7 +14,7 @@ public:
     // that an edition removes the leftovers of its own kind only.
     explicit Win32Files(std::string_view setCode);
 
-    std::string programFolder() override;
+    Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
     Status copyFile(const std::string& from, const std::string& to) override;

@@ -1,0 +1,62 @@
+// Ends itself one way, under the setup's own handling of an abnormal end:
+//   abnormal_end_probe.exe WAY [box|unhandled]
+// WAY is one of the ways below. With "box" the unexpected-error box reports
+// it first; with "unhandled" the handlers are not installed at all, to show
+// what a program without them gets. An unknown way ends with 2.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <exception>
+#include <string>
+
+#include "app/abnormal_end.h"
+
+namespace {
+
+int* volatile nowhere = nullptr;
+
+DWORD WINAPI faultOnAThread(void*) {
+    *nowhere = 1;
+    return 0;
+}
+
+volatile int bottomless = -1;  // no depth stops it
+
+int overflow(int depth) {
+    if (depth == bottomless) return 0;
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return overflow(depth + 1) + frame[0];  // not a tail call
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 2;
+    const std::wstring way = argv[1];
+    const std::wstring mode = argc > 2 ? argv[2] : L"";
+    if (mode != L"unhandled") app::handleAbnormalEnds(mode == L"box");
+
+    if (way == L"uncaught_exception") throw 42;
+    if (way == L"terminate") std::terminate();
+    if (way == L"library_failure") return std::string("G6").at(way.size());
+    if (way == L"allocation") {
+        volatile std::size_t size = ~std::size_t{0} - 4096;
+        const char* never = new char[size];
+        return never[0];
+    }
+    if (way == L"abort") std::abort();
+    if (way == L"access_violation") return *nowhere = 1;
+    if (way == L"access_violation_on_a_thread") {
+        const HANDLE thread = CreateThread(nullptr, 0, faultOnAThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        return 0;
+    }
+    if (way == L"division_by_zero") {
+        volatile int six = 6, zero = 0;  // not 1: GCC divides 1 by a number without dividing
+        return six / zero;
+    }
+    if (way == L"stack_overflow") return overflow(0);
+    return 2;
+}

@@ -1,0 +1,170 @@
+// Every way a program can end abnormally, under the setup's own handlers
+// (abnormal_end_probe.exe beside this test), ends it with the internal-fault
+// code, 12, never with another, and never in Wine's crash dialog or debugger.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/win32/handles.h"
+#include "platform/win32/system/text.h"
+#include "setup/exit_codes.h"
+
+namespace {
+
+using platform::win32::toUtf8;
+using platform::win32::UniqueHandle;
+using namespace std::chrono_literals;
+
+// Generous: a slow machine runs several Wine sandboxes at once.
+constexpr auto kDeadline = 60s;
+
+std::wstring probe() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"abnormal_end_probe.exe";
+}
+
+UniqueHandle start(const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + probe() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started))
+        return {};
+    CloseHandle(started.hThread);
+    return UniqueHandle(started.hProcess);
+}
+
+// Wine's crash dialog is winedbg's: the crashed program waits for it.
+DWORD debuggerProcess() {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (lstrcmpiW(entry.szExeFile, L"winedbg.exe") == 0) return entry.th32ProcessID;
+    return 0;
+}
+
+struct End {
+    DWORD code = STILL_ACTIVE;
+    bool debugger = false;
+};
+
+// How the probe ended, or that a debugger came for it; either way nothing
+// of it is left running.
+End awaitEnd(HANDLE process) {
+    End end;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process, &end.code);
+            break;
+        }
+        if (const DWORD debugger = debuggerProcess()) {
+            end.debugger = true;
+            const UniqueHandle opened(OpenProcess(PROCESS_TERMINATE, FALSE, debugger));
+            TerminateProcess(opened.get(), 1);
+            break;
+        }
+    }
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 30000);
+    end.debugger = end.debugger || debuggerProcess() != 0;
+    return end;
+}
+
+const wchar_t* const kWays[] = {
+    L"uncaught_exception", L"terminate", L"library_failure", L"allocation", L"abort",
+    L"access_violation", L"access_violation_on_a_thread", L"division_by_zero", L"stack_overflow",
+};
+
+TEST(AbnormalEnd, EveryWayEndsWithTheInternalFaultCode) {
+    for (const wchar_t* way : kWays) {
+        SCOPED_TRACE(toUtf8(way));
+        const UniqueHandle process = start(way);
+        ASSERT_TRUE(process) << GetLastError();
+        const End end = awaitEnd(process.get());
+        EXPECT_EQ(end.code, static_cast<DWORD>(setup::kInternalFault));
+        EXPECT_FALSE(end.debugger);
+    }
+}
+
+TEST(AbnormalEnd, WithoutTheHandlersWineWouldStartItsDebugger) {
+    // Else the tests above would show nothing.
+    const UniqueHandle process = start(L"access_violation unhandled");
+    ASSERT_TRUE(process);
+    EXPECT_TRUE(awaitEnd(process.get()).debugger);
+}
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK checkForBox(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (owner != search.processId || !IsWindowVisible(window) || lstrcmpW(name, L"#32770"))
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// The probe's visible message box, once it shows.
+HWND boxOf(DWORD processId) {
+    BoxSearch search{processId, nullptr};
+    EnumWindows(checkForBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string textOf(HWND window) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    return toUtf8(text);
+}
+
+TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
+    const struct {
+        const wchar_t* way;
+        std::string what;  // up to where the text differs from run to run
+    } cases[] = {
+        {L"access_violation", "内部エラー（例外 0xC0000005、アドレス 0x"},
+        {L"division_by_zero", "内部エラー（例外 0xC0000094、アドレス 0x"},
+        {L"abort", "内部エラー（abort）"},
+        {L"library_failure", "内部エラー（out_of_range）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(c.way));
+        const UniqueHandle process = start(std::wstring(c.way) + L" box");
+        ASSERT_TRUE(process);
+        HWND box = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (!(box = boxOf(GetProcessId(process.get()))) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(box) << "no box";
+        EXPECT_EQ(textOf(box), "予期しないエラー");
+        const std::string text = textOf(GetDlgItem(box, 0xFFFF));
+        EXPECT_EQ(text.rfind("予期しないエラーが発生しました。\n\n" + c.what, 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with("\n\n終了します！")) << text;
+        EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "ended before the box was answered";
+
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        const End end = awaitEnd(process.get());
+        EXPECT_EQ(end.code, static_cast<DWORD>(setup::kInternalFault));
+        EXPECT_FALSE(end.debugger);
+    }
+}
+
+}  // namespace
