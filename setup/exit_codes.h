@@ -17,6 +17,8 @@ enum ExitCode : int {
     kPictureFileNotCopied = 9,
     kSettingsNotSaved = 10,
     kAlreadyRunning = 11,  // another setup was running; nothing was touched
+    kLogNotWritten = 13,   // /S and the /LOG file could not be written; nothing was touched
+    kUnknownSwitch = 14,   // a switch the setup does not know; nothing was touched
 };
 
 }  // namespace setup

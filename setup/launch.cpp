@@ -1,0 +1,152 @@
+#include "setup/launch.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/unattended/log.h"
+#include "platform/unattended/logging.h"
+#include "platform/unattended/unattended_ui.h"
+#include "setup/command_line.h"
+#include "setup/exit_codes.h"
+#include "setup/form1.h"
+
+namespace setup {
+
+namespace {
+
+using platform::MessageStyle;
+using platform::unattended::Log;
+
+constexpr int kListedCodes[] = {
+    kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
+    kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
+    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kAlreadyRunning,
+    kLogNotWritten,      kUnknownSwitch,
+};
+
+std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
+
+std::string bracketed(const std::string& file) { return "【" + fullWidth(file) + "】"; }
+
+// Where the system's own error explains the ending.
+bool endsOnSystemError(int exitCode) {
+    return exitCode >= kUnexpectedError && exitCode <= kSettingsNotSaved;
+}
+
+void logOutcome(Log& log, const Edition& edition, int exitCode, const std::string& meaning = {}) {
+    std::string line = "終了コード " + std::to_string(exitCode) + "：" +
+                       (meaning.empty() ? exitCodeMeaning(edition, exitCode) : meaning);
+    if (endsOnSystemError(exitCode) && log.lastFailure())
+        line += "（" + log.lastFailure()->description + "）";
+    log.line(line);
+}
+
+std::string logWarningText(const std::string& path, const platform::Error& error) {
+    return "ログファイルに書き込めません。\n\n" + path + "\n" + error.description +
+           "\n\nログを残さずにセットアップを続けます。";
+}
+
+}  // namespace
+
+std::string exitCodeMeaning(const Edition& edition, int exitCode) {
+    const std::string question = bracketed(edition.setCode + "Q.DAT");
+    const std::string picture = bracketed(edition.setCode + "PIC.DAT");
+    switch (exitCode) {
+        case kCompleted: return "インストール完了";
+        case kCancelled: return "確認でキャンセル";
+        case kNotRegistered: return "ジモルガ本体が未インストール";
+        case kRootFolder: return "ルートディレクトリから起動";
+        case kGameMissing: return "ジモルガ本体が見つからない";
+        case kUnexpectedError: return "予期しないエラー";
+        case kQuestionFileMissing: return question + "が見つからない";
+        case kPictureFileMissing: return picture + "が見つからない";
+        case kQuestionFileNotCopied: return question + "をインストールできない";
+        case kPictureFileNotCopied: return picture + "をインストールできない";
+        case kSettingsNotSaved: return "設定を保存できない";
+        case kAlreadyRunning: return "ほかのセットアップが実行中";
+        case kLogNotWritten: return "ログを書き込めない（/S のとき）";
+        case kUnknownSwitch: return "不明なスイッチ";
+        default: return "不明な終了コード";
+    }
+}
+
+std::string helpText(const Edition& edition) {
+    std::string text = "使い方：" + exeName(edition) + " [/S] [/LOG=ファイル名]\n\n"
+                       "/S\n"
+                       "　画面を出さずにセットアップします。\n"
+                       "/LOG=ファイル名\n"
+                       "　経過をファイルに書き足します。\n"
+                       "　空白を含む名前は \" \" で囲みます。\n"
+                       "/? または /HELP\n"
+                       "　この使い方を表示します。\n\n"
+                       "終了コード";
+    for (const int code : kListedCodes)
+        text += "\n" + std::to_string(code) + "：" + exitCodeMeaning(edition, code);
+    return text;
+}
+
+int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone) {
+    const Options options = parseCommandLine(arguments);
+    platform::Ui& ui = launch.platform.ui;
+
+    // The header is the first line written: a file that takes it is a log.
+    std::unique_ptr<platform::LogFile> file;
+    std::optional<platform::Error> logError;
+    if (options.logFile) {
+        auto opened = launch.logFiles.openForAppend(*options.logFile);
+        platform::Status written = opened ? (*opened)->appendLine(
+                                                "開始：" + exeName(edition) + " バージョン " +
+                                                launch.version + "（" + edition.gradeLabel + "）")
+                                          : std::unexpected(opened.error());
+        if (written)
+            file = std::move(*opened);
+        else
+            logError = written.error();
+    }
+    Log log(file.get());
+    if (file) {
+        log.line(std::string("モード：") + (options.silent ? "/S（画面なし）" : "画面あり"));
+        log.line("実行フォルダー：" + launch.platform.files.programFolder());
+    }
+
+    if (!alone) {
+        log.line("ほかのセットアップが実行中のため、何もせずに終了します");
+        logOutcome(log, edition, kAlreadyRunning);
+        return kAlreadyRunning;
+    }
+    if (logError) {
+        if (options.silent) return kLogNotWritten;
+        ui.messageBox(logWarningText(*options.logFile, *logError), "警告：ログ書き込み不可",
+                      MessageStyle::CriticalOk);
+    }
+    if (options.unknownSwitch) {
+        log.line("不明なスイッチ：" + *options.unknownSwitch);
+        if (!options.silent)
+            ui.messageBox("不明なスイッチです：" + *options.unknownSwitch + "\n\n" +
+                              helpText(edition),
+                          kHelpTitle, MessageStyle::InformationOk);
+        logOutcome(log, edition, kUnknownSwitch);
+        return kUnknownSwitch;
+    }
+    if (options.help) {
+        if (!options.silent) ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
+        logOutcome(log, edition, kCompleted,
+                   options.silent ? "使い方（/S のため表示せず）" : "使い方を表示");
+        return kCompleted;
+    }
+
+    if (!options.silent && !file) return Form1(launch.platform, edition).run();
+
+    platform::unattended::UnattendedUi quietUi(ui, options.silent, log);
+    platform::unattended::LoggingSettings loggedSettings(launch.platform.settings, log);
+    platform::unattended::LoggingFiles loggedFiles(launch.platform.files, log, launch.clock);
+    platform::Platform decorated{
+        quietUi, launch.platform.screen, launch.platform.screenAt96Dpi,
+        file ? static_cast<platform::SettingsStore&>(loggedSettings) : launch.platform.settings,
+        file ? static_cast<platform::Files&>(loggedFiles) : launch.platform.files};
+    const int exitCode = Form1(decorated, edition).run();
+    logOutcome(log, edition, exitCode);
+    return exitCode;
+}
+
+}  // namespace setup
