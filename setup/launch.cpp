@@ -15,6 +15,7 @@ namespace setup {
 namespace {
 
 using platform::MessageStyle;
+using platform::unattended::joined;
 using platform::unattended::Log;
 
 constexpr int kListedCodes[] = {
@@ -26,7 +27,7 @@ constexpr int kListedCodes[] = {
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
 
-std::string bracketed(const std::string& file) { return "【" + fullWidth(file) + "】"; }
+std::string bracketed(const std::string& file) { return joined({"【", fullWidth(file), "】"}); }
 
 // Where the system's own error explains the ending.
 bool endsOnSystemError(int exitCode) {
@@ -34,16 +35,16 @@ bool endsOnSystemError(int exitCode) {
 }
 
 void logOutcome(Log& log, const Edition& edition, int exitCode, const std::string& meaning = {}) {
-    std::string line = "終了コード " + std::to_string(exitCode) + "：" +
-                       (meaning.empty() ? exitCodeMeaning(edition, exitCode) : meaning);
-    if (endsOnSystemError(exitCode) && log.lastFailure())
-        line += "（" + log.lastFailure()->description + "）";
-    log.line(line);
+    const bool withError = endsOnSystemError(exitCode) && log.lastFailure();
+    log.line(joined({"終了コード ", std::to_string(exitCode), "：",
+                     meaning.empty() ? exitCodeMeaning(edition, exitCode) : meaning,
+                     withError ? "（" : "", withError ? log.lastFailure()->description : "",
+                     withError ? "）" : ""}));
 }
 
 std::string logWarningText(const std::string& path, const platform::Error& error) {
-    return "ログファイルに書き込めません。\n\n" + path + "\n" + error.description +
-           "\n\nログを残さずにセットアップを続けます。";
+    return joined({"ログファイルに書き込めません。\n\n", path, "\n", error.description,
+                   "\n\nログを残さずにセットアップを続けます。"});
 }
 
 }  // namespace
@@ -58,10 +59,10 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
         case kRootFolder: return "ルートディレクトリから起動";
         case kGameMissing: return "ジモルガ本体が見つからない";
         case kUnexpectedError: return "予期しないエラー";
-        case kQuestionFileMissing: return question + "が見つからない";
-        case kPictureFileMissing: return picture + "が見つからない";
-        case kQuestionFileNotCopied: return question + "をインストールできない";
-        case kPictureFileNotCopied: return picture + "をインストールできない";
+        case kQuestionFileMissing: return joined({question, "が見つからない"});
+        case kPictureFileMissing: return joined({picture, "が見つからない"});
+        case kQuestionFileNotCopied: return joined({question, "をインストールできない"});
+        case kPictureFileNotCopied: return joined({picture, "をインストールできない"});
         case kSettingsNotSaved: return "設定を保存できない";
         case kAlreadyRunning: return "ほかのセットアップが実行中";
         case kLogNotWritten: return "ログを書き込めない（/S のとき）";
@@ -71,7 +72,7 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
 }
 
 std::string helpText(const Edition& edition) {
-    std::string text = "使い方：" + exeName(edition) + " [/S] [/LOG=ファイル名]\n\n"
+    std::string text = joined({"使い方：", exeName(edition), " [/S] [/LOG=ファイル名]\n\n"
                        "/S\n"
                        "　画面を出さずにセットアップします。\n"
                        "/LOG=ファイル名\n"
@@ -79,9 +80,9 @@ std::string helpText(const Edition& edition) {
                        "　空白を含む名前は \" \" で囲みます。\n"
                        "/? または /HELP\n"
                        "　この使い方を表示します。\n\n"
-                       "終了コード";
+                       "終了コード"});
     for (const int code : kListedCodes)
-        text += "\n" + std::to_string(code) + "：" + exitCodeMeaning(edition, code);
+        text += joined({"\n", std::to_string(code), "：", exitCodeMeaning(edition, code)});
     return text;
 }
 
@@ -94,10 +95,10 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
     std::optional<platform::Error> logError;
     if (options.logFile) {
         auto opened = launch.logFiles.openForAppend(*options.logFile);
-        platform::Status written = opened ? (*opened)->appendLine(
-                                                "開始：" + exeName(edition) + " バージョン " +
-                                                launch.version + "（" + edition.gradeLabel + "）")
-                                          : std::unexpected(opened.error());
+        platform::Status written =
+            opened ? (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
+                                                   launch.version, "（", edition.gradeLabel, "）"}))
+                   : std::unexpected(opened.error());
         if (written)
             file = std::move(*opened);
         else
@@ -105,8 +106,8 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
     }
     Log log(file.get());
     if (file) {
-        log.line(std::string("モード：") + (options.silent ? "/S（画面なし）" : "画面あり"));
-        log.line("実行フォルダー：" + launch.platform.files.programFolder());
+        log.line(joined({"モード：", options.silent ? "/S（画面なし）" : "画面あり"}));
+        log.line(joined({"実行フォルダー：", launch.platform.files.programFolder()}));
     }
 
     if (!alone) {
@@ -120,10 +121,9 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
                       MessageStyle::CriticalOk);
     }
     if (options.unknownSwitch) {
-        log.line("不明なスイッチ：" + *options.unknownSwitch);
+        log.line(joined({"不明なスイッチ：", *options.unknownSwitch}));
         if (!options.silent)
-            ui.messageBox("不明なスイッチです：" + *options.unknownSwitch + "\n\n" +
-                              helpText(edition),
+            ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n", helpText(edition)}),
                           kHelpTitle, MessageStyle::InformationOk);
         logOutcome(log, edition, kUnknownSwitch);
         return kUnknownSwitch;

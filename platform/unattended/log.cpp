@@ -29,8 +29,17 @@ void Log::line(const std::string& text) {
 }
 
 void Log::failure(const std::string& what, const std::string& subject, const Error& error) {
-    line(what + "に失敗" + (subject.empty() ? "" : "：" + subject) + "（" + error.description + "）");
+    line(joined({what, "に失敗", subject.empty() ? "" : "：", subject, "（", error.description, "）"}));
     lastFailure_ = error;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) text += part;
+    return text;
 }
 
 std::string oneLine(const std::string& text) {

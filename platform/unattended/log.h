@@ -3,8 +3,10 @@
 // failure they saw, so that the outcome can name the system's error.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -30,6 +32,10 @@ private:
     LogFile* file_;
     std::optional<Error> lastFailure_;
 };
+
+// The parts end to end. One call for a whole line: every std::string + is
+// code of its own in the exe.
+std::string joined(std::initializer_list<std::string_view> parts);
 
 // A message box's text on one line: its lines trimmed, the empty ones dropped,
 // the rest joined with an ideographic space.

@@ -6,7 +6,7 @@ namespace {
 
 std::string settingName(const std::string& app, const std::string& section,
                         const std::string& key) {
-    return app + "\\" + section + "\\" + key;
+    return joined({app, "\\", section, "\\", key});
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ Result<std::string> LoggingSettings::get(const std::string& app, const std::stri
                                          const std::string& key, const std::string& fallback) {
     auto value = inner_.get(app, section, key, fallback);
     if (value)
-        log_.line("設定の読み取り：" + settingName(app, section, key) + " → " +
-                  (value->empty() ? std::string("（空）") : *value));
+        log_.line(joined({"設定の読み取り：", settingName(app, section, key), " → ",
+                          value->empty() ? std::string_view("（空）") : *value}));
     else
         log_.failure("設定の読み取り", settingName(app, section, key), value.error());
     return value;
@@ -45,10 +45,10 @@ Result<std::string> LoggingSettings::get(const std::string& app, const std::stri
 
 Status LoggingSettings::save(const std::string& app, const std::string& section,
                              const std::string& key, const std::string& value) {
-    const std::string what = settingName(app, section, key) + " = " + value;
+    const std::string what = joined({settingName(app, section, key), " = ", value});
     auto saved = inner_.save(app, section, key, value);
     if (saved)
-        log_.line("設定の保存：" + what);
+        log_.line(joined({"設定の保存：", what}));
     else
         log_.failure("設定の保存", what, saved.error());
     return saved;
@@ -59,15 +59,15 @@ Result<std::string> LoggingFiles::findFile(const std::string& path) {
     if (!found)
         log_.failure("ファイルの確認", path, found.error());
     else
-        log_.line("ファイルの確認：" + path + " → " +
-                  (found->empty() ? std::string("見つかりません") : "あり（" + *found + "）"));
+        log_.line(found->empty() ? joined({"ファイルの確認：", path, " → 見つかりません"})
+                                 : joined({"ファイルの確認：", path, " → あり（", *found, "）"}));
     return found;
 }
 
 Status LoggingFiles::createFolder(const std::string& path) {
     auto created = inner_.createFolder(path);
     if (created)
-        log_.line("フォルダーの作成：" + path);
+        log_.line(joined({"フォルダーの作成：", path}));
     else
         log_.failure("フォルダーの作成", path, created.error());
     return created;
@@ -78,28 +78,28 @@ Status LoggingFiles::copyFile(const std::string& from, const std::string& to) {
     auto copied = inner_.copyFile(from, to);
     // A copy takes less than the 49 days that fit.
     const auto took = static_cast<std::uint32_t>(clock_.milliseconds() - start);
-    const std::string what = from + " → " + to;
+    const std::string what = joined({from, " → ", to});
     if (!copied) {
         log_.failure("コピー", what, copied.error());
         return copied;
     }
     const auto bytes = inner_.fileSize(to);
-    log_.line("コピー：" + what + "（" + (bytes ? groupedDigits(*bytes) : std::string("?")) +
-              " バイト、" + std::to_string(took) + " ミリ秒）");
+    log_.line(joined({"コピー：", what, "（", bytes ? groupedDigits(*bytes) : std::string("?"),
+                      " バイト、", std::to_string(took), " ミリ秒）"}));
     return copied;
 }
 
 // Only a yes is worth a line: it is why no copy and no deletion follow.
 bool LoggingFiles::sameFile(const std::string& a, const std::string& b) {
     const bool same = inner_.sameFile(a, b);
-    if (same) log_.line("コピー不要（同じファイル）：" + a + " = " + b);
+    if (same) log_.line(joined({"コピー不要（同じファイル）：", a, " = ", b}));
     return same;
 }
 
 Status LoggingFiles::deleteFile(const std::string& path) {
     auto deleted = inner_.deleteFile(path);
     if (deleted)
-        log_.line("削除：" + path);
+        log_.line(joined({"削除：", path}));
     else
         log_.failure("削除", path, deleted.error());
     return deleted;

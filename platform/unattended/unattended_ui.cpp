@@ -21,8 +21,8 @@ template <class Show>
 MessageResult report(Log& log, bool silent, const std::string& text, const std::string& title,
                      Show show) {
     const MessageResult result = silent ? MessageResult::Ok : show();
-    log.line("メッセージ「" + title + "」（" + (silent ? "/S のため表示せず OK" : answered(result)) +
-             "）：" + oneLine(text));
+    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK" : answered(result),
+                     "）：", oneLine(text)}));
     return result;
 }
 
