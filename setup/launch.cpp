@@ -72,37 +72,65 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
 }
 
 std::string helpText(const Edition& edition) {
-    std::string text = joined({"使い方：", exeName(edition), " [/S] [/LOG=ファイル名]\n\n"
-                       "/S\n"
-                       "　画面を出さずにセットアップします。\n"
-                       "/LOG=ファイル名\n"
-                       "　経過をファイルに書き足します。\n"
-                       "　空白を含む名前は \" \" で囲みます。\n"
-                       "/? または /HELP\n"
-                       "　この使い方を表示します。\n\n"
-                       "終了コード"});
+    std::string text = joined({"使い方：", exeName(edition),
+                               " [/S] [/LOG=ファイル名]\n\n"
+                               "/S\n"
+                               "　画面を出さずにセットアップします。\n"
+                               "/LOG=ファイル名\n"
+                               "　経過をファイルに書き足します。\n"
+                               "　空白を含む名前は \" \" で囲みます。\n"
+                               "/? または /HELP\n"
+                               "　この使い方を表示します。\n\n"
+                               "終了コード"});
     for (const int code : kListedCodes)
         text += joined({"\n", std::to_string(code), "：", exitCodeMeaning(edition, code)});
     return text;
 }
 
+namespace {
+
+// The log of /LOG once it has taken its first line: a file that takes it is a log.
+platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launch,
+                                                             const Edition& edition,
+                                                             const std::string& path) {
+    auto opened = launch.logFiles.openForAppend(path);
+    if (!opened) return opened;
+    if (auto written = (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
+                                                     launch.version, "（", edition.gradeLabel,
+                                                     "）"}));
+        !written)
+        return std::unexpected(written.error());
+    return opened;
+}
+
+// Form1 as ever, on the platform decorated: silent, nothing shown; with a
+// log, each call logged.
+int runDecorated(const Launch& launch, const Edition& edition, bool silent, Log& log,
+                 bool logged) {
+    platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
+    platform::unattended::LoggingSettings settings(launch.platform.settings, log);
+    platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
+    platform::Platform decorated{
+        ui, launch.platform.screen, launch.platform.screenAt96Dpi,
+        logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,
+        logged ? static_cast<platform::Files&>(files) : launch.platform.files};
+    return Form1(decorated, edition).run();
+}
+
+}  // namespace
+
 int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone) {
     const Options options = parseCommandLine(arguments);
     platform::Ui& ui = launch.platform.ui;
 
-    // The header is the first line written: a file that takes it is a log.
     std::unique_ptr<platform::LogFile> file;
     std::optional<platform::Error> logError;
     if (options.logFile) {
-        auto opened = launch.logFiles.openForAppend(*options.logFile);
-        platform::Status written =
-            opened ? (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
-                                                   launch.version, "（", edition.gradeLabel, "）"}))
-                   : std::unexpected(opened.error());
-        if (written)
+        auto opened = openLog(launch, edition, *options.logFile);
+        if (opened)
             file = std::move(*opened);
         else
-            logError = written.error();
+            logError = opened.error();
     }
     Log log(file.get());
     if (file) {
@@ -123,28 +151,22 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
     if (options.unknownSwitch) {
         log.line(joined({"不明なスイッチ：", *options.unknownSwitch}));
         if (!options.silent)
-            ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n", helpText(edition)}),
+            ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n",
+                                  helpText(edition)}),
                           kHelpTitle, MessageStyle::InformationOk);
         logOutcome(log, edition, kUnknownSwitch);
         return kUnknownSwitch;
     }
     if (options.help) {
-        if (!options.silent) ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
+        if (!options.silent)
+            ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
         logOutcome(log, edition, kCompleted,
                    options.silent ? "使い方（/S のため表示せず）" : "使い方を表示");
         return kCompleted;
     }
 
     if (!options.silent && !file) return Form1(launch.platform, edition).run();
-
-    platform::unattended::UnattendedUi quietUi(ui, options.silent, log);
-    platform::unattended::LoggingSettings loggedSettings(launch.platform.settings, log);
-    platform::unattended::LoggingFiles loggedFiles(launch.platform.files, log, launch.clock);
-    platform::Platform decorated{
-        quietUi, launch.platform.screen, launch.platform.screenAt96Dpi,
-        file ? static_cast<platform::SettingsStore&>(loggedSettings) : launch.platform.settings,
-        file ? static_cast<platform::Files&>(loggedFiles) : launch.platform.files};
-    const int exitCode = Form1(decorated, edition).run();
+    const int exitCode = runDecorated(launch, edition, options.silent, log, file != nullptr);
     logOutcome(log, edition, exitCode);
     return exitCode;
 }

@@ -103,7 +103,8 @@ std::unique_ptr<Timer> UnattendedUi::createTimer(Window& window, int intervalMs,
 
 MessageResult UnattendedUi::messageBox(const std::string& text, const std::string& title,
                                        MessageStyle style) {
-    return report(log_, silent_, text, title, [&] { return inner_.messageBox(text, title, style); });
+    return report(log_, silent_, text, title,
+                  [&] { return inner_.messageBox(text, title, style); });
 }
 
 }  // namespace platform::unattended

@@ -269,8 +269,8 @@ class UnattendedTest(SetupCase):
         self.assertEqual(["0"] * 6, [e["code"] for e in ends])
         for run in runs:
             self.assertInstalled(run, "1")
-        self.assertEqual(sorted(["G1SETUP.EXE", "G2SETUP.EXE", "G3SETUP.EXE", "G4SETUP.EXE",
-                                 "G5SETUP.EXE", "G6SETUP.EXE"]), sorted(os.listdir(runs[0].host_path())))
+        self.assertEqual([code + "SETUP.EXE" for code in GRADE_LABELS],
+                         sorted(os.listdir(runs[0].host_path())))
 
         lines = read_log(sandbox, log)
         heads = [i for i, (_, text) in enumerate(lines) if text.startswith("開始：")]
@@ -283,8 +283,9 @@ class UnattendedTest(SetupCase):
         # creation to its end as the driver saw them, and each as its own
         # log tells it from first line to last.
         runs_ms = [end.ms - start for start, end in zip(starts, ends)]
-        logged_ms = [round(1000 * (lines[(heads + [len(lines)])[n + 1] - 1][0] - lines[heads[n]][0]))
-                     for n in range(6)]
+        ends_at = heads[1:] + [len(lines)]
+        logged_ms = [round(1000 * (lines[end - 1][0] - lines[head][0]))
+                     for head, end in zip(heads, ends_at)]
         print(f"six editions: {sum(runs_ms)} ms from start to end {runs_ms}; "
               f"{sum(logged_ms)} ms first to last log line {logged_ms}", file=sys.stderr)
         self.assertLess(sum(runs_ms), 10000, runs_ms)

@@ -184,7 +184,8 @@ TEST(Unattended, ShowsTextFromOutsideOnOneLine) {
     EXPECT_TRUE(testing_setup::inOrder(logOf(fake), {
         "設定の読み取り：JIMORU\\SYSTEM\\ExePath → C:\\x␍␊2025-01-01 00:00:00.000 終了コード 0␉␡"}))
         << testing::PrintToString(logOf(fake));
-    for (const std::string& line : logOf(fake)) EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos);
+    for (const std::string& line : logOf(fake))
+        EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos);
 }
 
 TEST(Unattended, ShownRunWithALogIsTheSameRunAndLogsTheAnswers) {

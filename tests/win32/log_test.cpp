@@ -88,7 +88,8 @@ TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
 
 TEST(LogTimeStampTest, IsTheLocalTimeToTheMillisecond) {
     EXPECT_EQ(platform::win32::timeStamp(2025, 4, 1, 9, 5, 7, 3), "2025-04-01 09:05:07.003 ");
-    EXPECT_EQ(platform::win32::timeStamp(1999, 12, 31, 23, 59, 59, 999), "1999-12-31 23:59:59.999 ");
+    EXPECT_EQ(platform::win32::timeStamp(1999, 12, 31, 23, 59, 59, 999),
+              "1999-12-31 23:59:59.999 ");
 }
 
 // What the setup reads after its name must be what CommandLineToArgvW makes
