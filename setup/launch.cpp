@@ -61,8 +61,8 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
         case kUnexpectedError: return "予期しないエラー";
         case kQuestionFileMissing: return joined({question, "が見つからない"});
         case kPictureFileMissing: return joined({picture, "が見つからない"});
-        case kQuestionFileNotCopied: return joined({question, "をインストールできない"});
-        case kPictureFileNotCopied: return joined({picture, "をインストールできない"});
+        case kQuestionFileNotCopied: return joined({question, "をコピーできない"});
+        case kPictureFileNotCopied: return joined({picture, "をコピーできない"});
         case kSettingsNotSaved: return "設定を保存できない";
         case kAlreadyRunning: return "ほかのセットアップが実行中";
         case kLogNotWritten: return "ログを書き込めない（/S のとき）";
@@ -78,7 +78,7 @@ std::string helpText(const Edition& edition) {
                                "　画面を出さずにセットアップします。\n"
                                "/LOG=ファイル名\n"
                                "　経過をファイルに書き足します。\n"
-                               "　空白を含む名前は \" \" で囲みます。\n"
+                               "　空白を含む名前は \"…\" で囲みます。\n"
                                "/? または /HELP\n"
                                "　この使い方を表示します。\n\n"
                                "終了コード"});

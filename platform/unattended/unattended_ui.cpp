@@ -21,7 +21,7 @@ template <class Show>
 MessageResult report(Log& log, bool silent, const std::string& text, const std::string& title,
                      Show show) {
     const MessageResult result = silent ? MessageResult::Ok : show();
-    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK" : answered(result),
+    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK 扱い" : answered(result),
                      "）：", oneLine(text)}));
     return result;
 }

@@ -20,13 +20,13 @@ GRADE_LABELS = {"G1": "小一用", "G2": "小二用", "G3": "小三用", "G4": "
 HELP_TEXT = (
     "使い方：G6SETUP.EXE [/S] [/LOG=ファイル名]\n\n"
     "/S\n　画面を出さずにセットアップします。\n"
-    "/LOG=ファイル名\n　経過をファイルに書き足します。\n　空白を含む名前は \" \" で囲みます。\n"
+    "/LOG=ファイル名\n　経過をファイルに書き足します。\n　空白を含む名前は \"…\" で囲みます。\n"
     "/? または /HELP\n　この使い方を表示します。\n\n"
     "終了コード\n"
     "0：インストール完了\n1：確認でキャンセル\n2：ジモルガ本体が未インストール\n"
     "3：ルートディレクトリから起動\n4：ジモルガ本体が見つからない\n5：予期しないエラー\n"
     "6：【Ｇ６Ｑ．ＤＡＴ】が見つからない\n7：【Ｇ６ＰＩＣ．ＤＡＴ】が見つからない\n"
-    "8：【Ｇ６Ｑ．ＤＡＴ】をインストールできない\n9：【Ｇ６ＰＩＣ．ＤＡＴ】をインストールできない\n"
+    "8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない\n9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない\n"
     "10：設定を保存できない\n11：ほかのセットアップが実行中\n13：ログを書き込めない（/S のとき）\n"
     "14：不明なスイッチ")
 HELP = ("セットアップの使い方", "information", "OK", HELP_TEXT)
@@ -140,7 +140,7 @@ class UnattendedTest(SetupCase):
                           "実行フォルダー：C:\\セットアップ"], texts[:3])
         question, picture = (f"{len(data):,}" for data in (QUESTION_BYTES, PICTURE_BYTES))
         expected = [
-            r"メッセージ「出題セットアップ」（/S のため表示せず OK）：ジモルガ：　小六用.*",
+            r"メッセージ「出題セットアップ」（/S のため表示せず OK 扱い）：ジモルガ：　小六用.*",
             re.escape(f"設定の読み取り：JIMORU\\SYSTEM\\ExePath → {GAME_DIR}"),
             re.escape(f"ファイルの確認：{GAME_DIR}JIMORU.EXE → あり（JIMORU.EXE）"),
             re.escape(f"フォルダーの作成：{GAME_DIR}G6JMR"),
@@ -153,7 +153,7 @@ class UnattendedTest(SetupCase):
             re.escape("設定の保存：JIMORU\\SYSTEM\\G6SET = 1"),
             re.escape("設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0"),
             re.escape("進行状況の表示：/S のため省略"),
-            r"メッセージ「セットアップ完了」（/S のため表示せず OK）：.*",
+            r"メッセージ「セットアップ完了」（/S のため表示せず OK 扱い）：.*",
         ]
         at = 3
         for pattern in expected:

@@ -80,11 +80,11 @@ const PathCase kPaths[] = {
     {"question not copied",
      [](fake::FakePlatform& f) { f.failingCopies["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = f.error(); },
      setup::kQuestionFileNotCopied,
-     "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をインストールできない（エラー 5: アクセスが拒否されました。）"},
+     "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない（エラー 5: アクセスが拒否されました。）"},
     {"picture not copied",
      [](fake::FakePlatform& f) { f.failingCopies["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = f.error(); },
      setup::kPictureFileNotCopied,
-     "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をインストールできない（エラー 5: アクセスが拒否されました。）"},
+     "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない（エラー 5: アクセスが拒否されました。）"},
     {"setting not saved",
      [](fake::FakePlatform& f) { f.failingSaves["JIMORU\\G6JMR\\LevelNum"] = f.error(); },
      setup::kSettingsNotSaved, "終了コード 10：設定を保存できない（エラー 5: アクセスが拒否されました。）"},
@@ -134,7 +134,7 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "開始：G6SETUP.EXE バージョン 1.2.3.4（小六用）",
         "モード：/S（画面なし）",
         "実行フォルダー：D:\\配布",
-        "メッセージ「出題セットアップ」（/S のため表示せず OK）："
+        "メッセージ「出題セットアップ」（/S のため表示せず OK 扱い）："
         "ジモルガ：　小六用出題プログラムのセットアップを開始します。",
         "設定の読み取り：JIMORU\\SYSTEM\\ExePath → C:\\ジモルガ\\",
         "ファイルの確認：C:\\ジモルガ\\JIMORU.EXE → あり（JIMORU.EXE）",
@@ -149,7 +149,7 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "設定の保存：JIMORU\\G6JMR\\LevelNum = 17",
         "設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0",
         "進行状況の表示：/S のため省略",
-        "メッセージ「セットアップ完了」（/S のため表示せず OK）："
+        "メッセージ「セットアップ完了」（/S のため表示せず OK 扱い）："
         "ジモルガ 【 小六用 】　出題ファイルのインストールが完了しました。",
         "終了コード 0：インストール完了",
     })) << testing::PrintToString(logOf(fake));
@@ -168,9 +168,9 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）",
         "コピーに失敗：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
-        "メッセージ「警告：出題ファイルコピー不可」（/S のため表示せず OK）："
+        "メッセージ「警告：出題ファイルコピー不可」（/S のため表示せず OK 扱い）："
         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。",
-        "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をインストールできない"
+        "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
     })) << testing::PrintToString(logOf(fake));
 }
@@ -251,7 +251,7 @@ const std::string kHelpG6 =
     "　画面を出さずにセットアップします。\n"
     "/LOG=ファイル名\n"
     "　経過をファイルに書き足します。\n"
-    "　空白を含む名前は \" \" で囲みます。\n"
+    "　空白を含む名前は \"…\" で囲みます。\n"
     "/? または /HELP\n"
     "　この使い方を表示します。\n\n"
     "終了コード\n"
@@ -263,8 +263,8 @@ const std::string kHelpG6 =
     "5：予期しないエラー\n"
     "6：【Ｇ６Ｑ．ＤＡＴ】が見つからない\n"
     "7：【Ｇ６ＰＩＣ．ＤＡＴ】が見つからない\n"
-    "8：【Ｇ６Ｑ．ＤＡＴ】をインストールできない\n"
-    "9：【Ｇ６ＰＩＣ．ＤＡＴ】をインストールできない\n"
+    "8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない\n"
+    "9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない\n"
     "10：設定を保存できない\n"
     "11：ほかのセットアップが実行中\n"
     "13：ログを書き込めない（/S のとき）\n"
