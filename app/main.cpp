@@ -1,27 +1,37 @@
 // G1SETUP.EXE ... G6SETUP.EXE: the title window's load handler is the whole
 // setup, and its result is the exit code. JIMORU_GRADE, set by the build for
 // each exe, fixes its edition: nothing the user can change picks another.
+// The switches (/S, /LOG=FILE, /?) only change how the same run is shown and
+// recorded (setup/launch.h).
 #include <windows.h>
 
 #include "app/abnormal_end.h"
+#include "platform/win32/files/log_file.h"
+#include "platform/win32/system/clock.h"
+#include "platform/win32/system/command_line.h"
 #include "platform/win32/system/startup.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
 #include "setup/exit_codes.h"
-#include "setup/form1.h"
+#include "setup/launch.h"
+#include "version.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     app::handleAbnormalEnds();
     platform::win32::restrictDllSearchToSystem();
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();
-    if (!running) return setup::kAlreadyRunning;
+    const std::string arguments = platform::win32::commandLineArguments();
+    // Nothing to log: end at once, as ever.
+    if (!running && arguments.empty()) return setup::kAlreadyRunning;
 
     // The build makes exes only of the grades in the table.
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
     if (!edition) return setup::kUnexpectedError;
 
     platform::win32::Win32Platform system(instance, edition->setCode);
-    setup::Form1 form1(system.platform(), *edition);
-    return form1.run();
+    platform::win32::Win32LogFiles logFiles;
+    platform::win32::Win32Clock clock;
+    return setup::launch({system.platform(), logFiles, clock, APP_VERSION_TEXT},
+                         *edition, arguments, running.has_value());
 }

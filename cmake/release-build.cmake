@@ -14,8 +14,12 @@ set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
 # the test programs link the plain code of the same objects, and a target
 # asks for LTO with the property JIMORU_LTO.
 add_compile_options("$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-flto=auto;-ffat-lto-objects>")
+# One partition: with several, this GCC crashes the same way on the editions'
+# own code once enough of it is shared between partitions, and one costs nothing
+# in size or time for a program this small.
 add_link_options(
-  $<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:JIMORU_LTO>>,-flto=auto,-fno-lto>>)
+  $<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:JIMORU_LTO>>,-flto=auto,-fno-lto>>
+  $<$<AND:$<CONFIG:Release>,$<BOOL:$<TARGET_PROPERTY:JIMORU_LTO>>>:-flto-partition=one>)
 
 # Nothing of where the tree or the build lies may reach a binary.
 add_compile_options(

@@ -184,6 +184,31 @@ public:
     // opened, a target that does not exist yet among them.
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
     virtual Status deleteFile(const std::string& path) = 0;
+    // The size of the file at `path` in bytes, for the log of a copy.
+    virtual Result<std::uint64_t> fileSize(const std::string& path) = 0;
+};
+
+// A file that a run's log is appended to, a line at a time.
+class LogFile {
+public:
+    virtual ~LogFile() = default;
+    // One line, stamped with the local time.
+    virtual Status appendLine(const std::string& text) = 0;
+};
+
+class LogFiles {
+public:
+    virtual ~LogFiles() = default;
+    // The file at `path`, made where it is not there yet and never cut short.
+    // A relative path is taken from the current folder: the user typed it.
+    virtual Result<std::unique_ptr<LogFile>> openForAppend(const std::string& path) = 0;
+};
+
+// A steady count of milliseconds, for how long a step took.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t milliseconds() = 0;
 };
 
 struct Platform {

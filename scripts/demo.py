@@ -1,7 +1,8 @@
 """The demo behind scripts/demo: two editions, G3SETUP.EXE and then
 G6SETUP.EXE, installed into one game in a Wine sandbox under build/demo/,
 either for a person to click through or, without a display, driven through
-their windows with a screenshot of each of G6SETUP.EXE's screens."""
+their windows with a screenshot of each of G6SETUP.EXE's screens; then one
+unattended installation (/S /LOG) with its log."""
 
 import argparse
 import os
@@ -19,6 +20,7 @@ EXIT_CODES = {
     4: "JIMORU.EXE is not in the registered folder", 5: "unexpected error",
     6: "G6Q.DAT is missing", 7: "G6PIC.DAT is missing", 8: "G6Q.DAT not copied",
     9: "G6PIC.DAT not copied", 10: "settings not saved", 11: "another setup was running",
+    13: "the log could not be written", 14: "unknown switch",
 }
 
 
@@ -166,6 +168,27 @@ class Demo:
             self.driver(sandbox, "press=OK", "gone=G6SETUP_Form1").finish()
         self.show_exit(run.wait())
 
+    # -- from a script: /S /LOG, watched for any window
+
+    def unattended(self):
+        print("\n== G6SETUP.EXE /S /LOG: as a school's install script runs it")
+        sandbox = self.sandbox("unattended")
+        run = self.run(sandbox)
+        log = "C:\\ログ\\setup.log"
+        os.makedirs(sandbox.host_path("C:\\ログ\\"), exist_ok=True)
+        command = f'"{run.setup_dir}{run.exe_name}" /S /LOG="{log}"'
+        print(f"   {command}")
+        driver = self.driver(sandbox, "start=" + command, "watch")
+        driver.expect("started")
+        events, _ = driver.finish()
+        seen = [e["class"] for e in events if e.kind == "seen"]
+        print(f"   windows of it seen while it ran: {', '.join(seen) or 'none'}")
+        self.show_exit(int(events[-1]["code"]))
+        print(f"   {log}:")
+        text = harness.read(sandbox.host_path(log)).decode("utf-8-sig")
+        for line in text.splitlines():
+            print(f"   │ {line}")
+
     def headless(self):
         for old in os.listdir(self.out):
             if old.endswith(".png"):
@@ -175,6 +198,7 @@ class Demo:
         self.refused("not-registered", "the game not registered (no ExePath)", register=False)
         self.refused("root-folder", "started from a drive's root folder (R:\\)", setup_dir="R:\\")
         self.refused("game-missing", "JIMORU.EXE missing from the registered folder", game=False)
+        self.unattended()
         self.show_result(sandbox, run)
         print(f"\nscreenshots are in {os.path.relpath(self.out, self.repo)}/")
 
@@ -190,6 +214,7 @@ class Demo:
         for run in runs:
             print(f"starting {run.exe_name} in a Wine desktop window on", display)
             self.show_exit(run.start().wait(deadline=None))
+        self.unattended()
         self.show_result(sandbox, runs[-1])
 
 

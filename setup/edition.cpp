@@ -19,8 +19,8 @@ constexpr Grade kGrades[] = {
 #undef JIMORU_EDITION
 };
 
-// The file names in the texts are spelled in full-width letters and digits:
-// ASCII '!'..'~' map one to one onto U+FF01..U+FF5E.
+}  // namespace
+
 std::string fullWidth(const std::string& ascii) {
     std::string wide;
     for (const char c : ascii) {
@@ -31,6 +31,8 @@ std::string fullWidth(const std::string& ascii) {
     }
     return wide;
 }
+
+namespace {
 
 // The gaps around the bracketed name are ideographic spaces.
 std::string aboutFile(const std::string& file, const char* what) {

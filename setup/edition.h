@@ -16,6 +16,10 @@ struct Edition {
     std::string pictureNotCopiedText;
 };
 
+// The file names in the texts are spelled in full-width letters and digits:
+// ASCII '!'..'~' map one to one onto U+FF01..U+FF5E.
+std::string fullWidth(const std::string& ascii);
+
 // The edition of a grade of elementary school (setup/editions.def), none for
 // a grade that has no set.
 std::optional<Edition> editionForGrade(int grade);

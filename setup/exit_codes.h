@@ -18,6 +18,8 @@ enum ExitCode : int {
     kSettingsNotSaved = 10,
     kAlreadyRunning = 11,  // another setup was running; nothing was touched
     kInternalFault = 12,   // the program itself failed: a crash, abort(), no memory
+    kLogNotWritten = 13,   // /S and the /LOG file could not be written; nothing was touched
+    kUnknownSwitch = 14,   // a switch the setup does not know; nothing was touched
 };
 
 }  // namespace setup

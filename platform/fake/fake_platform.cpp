@@ -280,6 +280,7 @@ platform::Status FakePlatform::copyFile(const std::string& from, const std::stri
     if (source == files.end()) return std::unexpected(fileNotFound());
     if (auto failing = failingCopies.find(to); failing != failingCopies.end())
         return std::unexpected(failing->second);
+    nowMs += copyMs;
     files[to] = source->second;
     return {};
 }
@@ -297,6 +298,39 @@ platform::Status FakePlatform::deleteFile(const std::string& path) {
         return std::unexpected(failing->second);
     if (!files.erase(path)) return std::unexpected(fileNotFound());
     return {};
+}
+
+platform::Result<std::uint64_t> FakePlatform::fileSize(const std::string& path) {
+    const auto file = files.find(path);
+    if (file == files.end()) return std::unexpected(fileNotFound());
+    return file->second.size();
+}
+
+namespace {
+
+class FakeLogFile final : public platform::LogFile {
+public:
+    FakeLogFile(std::vector<std::string>& lines, bool failing)
+        : lines_(lines), failing_(failing) {}
+    platform::Status appendLine(const std::string& text) override {
+        if (failing_) return std::unexpected(FakePlatform::error("エラー 112: ディスクに十分な空き領域がありません。"));
+        lines_.push_back(text);
+        return {};
+    }
+
+private:
+    std::vector<std::string>& lines_;  // in a std::map, so it stays where it is
+    bool failing_;
+};
+
+}  // namespace
+
+platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend(
+    const std::string& path) {
+    if (auto failing = failingLogOpens.find(path); failing != failingLogOpens.end())
+        return std::unexpected(failing->second);
+    return std::unique_ptr<platform::LogFile>(
+        std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0));
 }
 
 platform::MessageResult FakePlatform::messageBox(const std::string& text,

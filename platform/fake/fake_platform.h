@@ -35,7 +35,9 @@ struct MessageBoxCall {
 class FakePlatform final : public platform::Ui,
                            public platform::Screen,
                            public platform::SettingsStore,
-                           public platform::Files {
+                           public platform::Files,
+                           public platform::LogFiles,
+                           public platform::Clock {
 public:
     // Its windows have no density of their own: the screen a program made for
     // 96 DPI sees is the one arranged here, as on a 96-DPI screen.
@@ -60,16 +62,22 @@ public:
     std::set<std::string> folders;
     std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
     std::map<std::string, platform::Error> failingCopies;  // by target path
+    long copyMs = 0;  // how long a copy takes, in virtual time
     // Names that are one file, by a link or a second spelling; either way round.
     std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
     // Windows and drawing boxes the system cannot make, by name: "Form1", "Form2", "Picture1".
     std::map<std::string, platform::Error> failingWindows;
+    std::map<std::string, platform::Error> failingLogOpens;  // by path
+    std::set<std::string> failingLogWrites;                  // opened, but every line fails
 
     // --- what the test reads back ---
     std::vector<std::string> log;
     std::vector<MessageBoxCall> boxes;
     std::map<std::string, LabelState> labels;  // by name: "Label1", "Label2"
+    // The lines appended to each log file, without time stamps. Logs are not
+    // effects of the setup, so they stay out of `log`.
+    std::map<std::string, std::vector<std::string>> logFiles;
     long nowMs = 0;
 
     static std::string key(const std::string& app, const std::string& section,
@@ -114,6 +122,15 @@ public:
     platform::Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;
+    // A question, like sameFile, so it is not logged.
+    platform::Result<std::uint64_t> fileSize(const std::string& path) override;
+
+    // platform::LogFiles
+    platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(
+        const std::string& path) override;
+
+    // platform::Clock: the virtual time.
+    std::int64_t milliseconds() override { return nowMs; }
 
     // Used by the fake windows.
     platform::MessageResult nextAnswer();

@@ -89,6 +89,15 @@ class SetupCase(unittest.TestCase):
         driver.expect("pressed")
         return driver
 
+    def start_asking(self, run):
+        """Starts the setup and returns once it asks for confirmation, which
+        it goes on asking."""
+        run.start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        self.assertFinished(driver, [])
+
     def assertRefused(self, run, message, code):
         before = self.state(run)
         run.start()

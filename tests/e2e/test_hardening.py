@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from wine import harness  # noqa: E402
 from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
 from setup_case import (  # noqa: E402
-    COMPLETION, CONFIRMATION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
+    COMPLETION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
     SetupCase)
 
 O = harness.OPTIONS
@@ -189,11 +189,7 @@ class HardeningTest(SetupCase):
     def test_second_instance(self):
         run = self.setup_run()
         before = self.state(run)
-        run.start()
-        first = run.drive(O["driver"], ["window=G6SETUP_Form1", "box"])
-        first.expect("window")
-        self.assertBox(first.expect("box"), CONFIRMATION)
-        self.assertFinished(first, [])
+        self.start_asking(run)
 
         second = run.sandbox.spawn([run.setup_dir + "G6SETUP.EXE"], cwd=run.host_path())
         self.assertEqual(ALREADY_RUNNING, second.wait(timeout=DEADLINE))

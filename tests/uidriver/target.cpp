@@ -1,11 +1,12 @@
 // A program for the UI driver to drive in its own tests: a window of a chosen
 // class, then one message box after another owned by it.
 //
-//   uidriver_target.exe [--child-after=MS] CLASS STYLE:TITLE:TEXT...
+//   uidriver_target.exe [--child-after=MS] [--hidden] [--linger=MS] CLASS STYLE:TITLE:TEXT...
 //
 // The window has a child of class CLASS_Child at client 20,30, 150x20; with
 // --child-after the window is first shown bare, in one colour, and the child
-// appears MS milliseconds later.
+// appears MS milliseconds later. --hidden never shows the window; --linger
+// waits MS milliseconds before the first box (or the end).
 // STYLE is the message box style number; "\n" in TITLE or TEXT stands for a
 // line feed and "\\" for a backslash. The exit code is the answer to the last box.
 
@@ -35,10 +36,17 @@ int main() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     int first = 1;
-    DWORD childAfter = 0;
-    if (argc > 1 && std::wcsncmp(argv[1], L"--child-after=", 14) == 0) {
-        childAfter = std::wcstoul(argv[1] + 14, nullptr, 10);
-        ++first;
+    DWORD childAfter = 0, linger = 0;
+    bool hidden = false;
+    for (; first < argc && std::wcsncmp(argv[first], L"--", 2) == 0; ++first) {
+        if (std::wcsncmp(argv[first], L"--child-after=", 14) == 0)
+            childAfter = std::wcstoul(argv[first] + 14, nullptr, 10);
+        else if (std::wcsncmp(argv[first], L"--linger=", 9) == 0)
+            linger = std::wcstoul(argv[first] + 9, nullptr, 10);
+        else if (std::wcscmp(argv[first], L"--hidden") == 0)
+            hidden = true;
+        else
+            return 102;
     }
     if (argc < first + 1) return 100;
     const LPCWSTR windowClass = argv[first];
@@ -57,13 +65,17 @@ int main() {
     HWND child = CreateWindowExW(WS_EX_CLIENTEDGE, childClass.c_str(), L"",
                                  WS_CHILD | (childAfter ? 0 : WS_VISIBLE), 20, 30, 150, 20, window,
                                  nullptr, wc.hInstance, nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    if (!hidden) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+    }
     if (childAfter) {
         Sleep(childAfter);
         ShowWindow(child, SW_SHOW);
         UpdateWindow(child);
     }
+
+    Sleep(linger);
 
     int answer = 0;
     for (int i = first + 1; i < argc; ++i) {

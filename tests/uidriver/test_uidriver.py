@@ -91,6 +91,35 @@ class DriverTest(unittest.TestCase):
         # Shown bare for 1.5 s: a window on the screen is not yet a painted one.
         self.assertGreaterEqual(painted.ms - shown.ms, 1300)
 
+    def test_watch(self):
+        sandbox = self.sandbox()
+        target = "Z:" + O["target"].replace("/", "\\")
+        cases = {
+            # name: (target's options, what is seen)
+            "hidden": ("--hidden --linger=1500 UIDRIVER_Hidden", []),
+            "shown_briefly": ("--linger=300 UIDRIVER_Brief", ["UIDRIVER_Brief"]),
+        }
+        for name, (options, seen) in cases.items():
+            with self.subTest(name):
+                driver = harness.Driver(sandbox, O["driver"], [f'start="{target}" {options}', "watch"])
+                started = driver.expect("started")
+                events, rc = driver.finish()
+                self.assertEqual(0, rc)
+                self.assertEqual(seen, [e["class"] for e in events if e.kind == "seen"], events)
+                self.assertEqual(("exited", "0"), (events[-1].kind, events[-1]["code"]))
+                if name == "hidden":
+                    self.assertGreaterEqual(events[-1].ms - started.ms, 1400)
+        # A box of a window never shown is still seen, while another driver answers it.
+        watcher = harness.Driver(sandbox, O["driver"], [
+            f'start="{target}" --hidden UIDRIVER_Boxed 1:箱:text', "watch"])
+        watcher.expect("started")
+        presser = harness.Driver(sandbox, O["driver"], ["box", "press=Cancel"])
+        self.assertEqual(["box", "pressed"], [e.kind for e in presser.finish()[0]])
+        events, rc = watcher.finish()
+        self.assertEqual([("seen", "#32770", "箱"), ("exited", None, None)],
+                         [(e.kind, e.fields.get("class"), e.fields.get("title")) for e in events])
+        self.assertEqual("2", events[-1]["code"])
+
     def test_pause(self):
         sandbox = self.sandbox()
         held = harness.HeldDriver(sandbox, O["driver"], ["pause", "exited"])

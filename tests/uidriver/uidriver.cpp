@@ -27,6 +27,9 @@
 //   pause          wait for a line (or the end) on standard input, so that the
 //                  caller can look at the programs before the driver goes on
 //   exited         wait for the program of start= to end; report its exit code
+//   watch          the same, looking all the while, every millisecond or so, for
+//                  the program's visible top-level windows, message boxes
+//                  among them: "seen" for each, once, then "exited"
 //
 // Every line starts with the milliseconds since the driver started. A step
 // that runs out of time prints "timeout ..." and the driver exits with 1; a
@@ -574,6 +577,14 @@ Outcome stepPause() {
     return kDone;
 }
 
+// Once the program of start= has ended.
+Outcome reportExit() {
+    DWORD code = 0;
+    GetExitCodeProcess(g_process, &code);
+    emit("exited code=" + std::to_string(code));
+    return kDone;
+}
+
 Outcome stepExited() {
     if (!g_process) {
         emit("error exited no program was started");
@@ -583,15 +594,44 @@ Outcome stepExited() {
         emit("timeout exited");
         return kTimedOut;
     }
-    DWORD code = 0;
-    GetExitCodeProcess(g_process, &code);
-    emit("exited code=" + std::to_string(code));
-    return kDone;
+    return reportExit();
+}
+
+// A polling loop, not a hook: the driver and the program are separate
+// processes, and a window shown for as long as a person could see it lasts
+// far longer than one turn of it.
+Outcome stepWatch() {
+    if (!g_process) {
+        emit("error watch no program was started");
+        return kFailed;
+    }
+    const DWORD pid = GetProcessId(g_process);
+    std::vector<HWND> seen;
+    const ULONGLONG deadline = GetTickCount64() + g_timeoutMs;
+    for (;;) {
+        for (HWND hwnd : topLevelWindows()) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner != pid || std::find(seen.begin(), seen.end(), hwnd) != seen.end()) continue;
+            seen.push_back(hwnd);
+            RECT rect{};
+            GetWindowRect(hwnd, &rect);
+            emit("seen class=" + toUtf8(className(hwnd)) + " rect=" + rectText(rect) +
+                 " title=" + quoted(windowText(hwnd)));
+        }
+        if (WaitForSingleObject(g_process, 1) == WAIT_OBJECT_0) break;
+        if (GetTickCount64() >= deadline) {
+            emit("timeout watch");
+            return kTimedOut;
+        }
+    }
+    return reportExit();
 }
 
 int usage() {
     emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
-         "press=BUTTON|close=HOW|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited ...");
+         "press=BUTTON|close=HOW|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited|"
+         "watch ...");
     return 2;
 }
 
@@ -634,6 +674,7 @@ int main() {
         else if (verb == L"painted" && !value.empty()) outcome = stepPainted(value);
         else if (verb == L"pause" && eq == std::wstring::npos) outcome = stepPause();
         else if (verb == L"exited" && eq == std::wstring::npos) outcome = stepExited();
+        else if (verb == L"watch" && eq == std::wstring::npos) outcome = stepWatch();
         else return usage();
         if (outcome != kDone) {
             stepWindows();  // what was on the screen instead

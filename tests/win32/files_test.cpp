@@ -155,6 +155,16 @@ TEST_F(FilesTest, FindFileMatchesAShortNameAndGivesTheLongOne) {
     EXPECT_EQ(files.findFile(toUtf8(shortPath)).value(), longName);
 }
 
+TEST_F(FilesTest, FileSizeIsTheBytesOnDiskAndAMissingFileIsNotFound) {
+    writeFile(at("G6Q.DAT"), binaryContent(200 * 1024 + 3));
+    writeFile(at("empty.dat"), "");
+    EXPECT_EQ(files.fileSize(at("G6Q.DAT")).value(), 200u * 1024 + 3);
+    EXPECT_EQ(files.fileSize(at("empty.dat")).value(), 0u);
+    const auto missing = files.fileSize(at("missing.dat"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
 TEST_F(FilesTest, ProgramFolderIsTheExecutablesFolderWithoutSeparator) {
     wchar_t module[MAX_PATH];
     GetModuleFileNameW(nullptr, module, MAX_PATH);

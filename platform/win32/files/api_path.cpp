@@ -35,14 +35,10 @@ bool isAbsolute(std::wstring_view path) {
            !isSeparator(path[2]);
 }
 
-Result<std::wstring> fullPath(std::string_view path) {
-    // A NUL would silently cut the name short at the system boundary.
-    if (path.find('\0') != std::string_view::npos)
-        return std::unexpected(systemError(ERROR_INVALID_NAME));
-    const std::wstring wide = toWide(path);
-    // Paths come from the settings store too; one that is not absolute would
-    // be resolved against whatever the current folder happens to be.
-    if (!isAbsolute(wide)) return std::unexpected(systemError(ERROR_BAD_PATHNAME));
+namespace {
+
+// GetFullPathNameW's normal form of a path already checked for NULs.
+Result<std::wstring> normalForm(const std::wstring& wide) {
     if (extendedLength(wide) > kLongestPath)
         return std::unexpected(systemError(ERROR_FILENAME_EXCED_RANGE));
     auto full = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
@@ -54,7 +50,28 @@ Result<std::wstring> fullPath(std::string_view path) {
         return BufferFill{ERROR_SUCCESS, length};
     });
     if (!full) return std::unexpected(systemError(full.error()));
+    if (extendedLength(*full) > kLongestPath)
+        return std::unexpected(systemError(ERROR_FILENAME_EXCED_RANGE));
     return std::move(*full);
+}
+
+}  // namespace
+
+Result<std::wstring> fullPath(std::string_view path) {
+    // A NUL would silently cut the name short at the system boundary.
+    if (path.find('\0') != std::string_view::npos)
+        return std::unexpected(systemError(ERROR_INVALID_NAME));
+    const std::wstring wide = toWide(path);
+    // Paths come from the settings store too; one that is not absolute would
+    // be resolved against whatever the current folder happens to be.
+    if (!isAbsolute(wide)) return std::unexpected(systemError(ERROR_BAD_PATHNAME));
+    return normalForm(wide);
+}
+
+Result<std::wstring> typedPath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return std::unexpected(systemError(ERROR_INVALID_NAME));
+    return normalForm(toWide(path));
 }
 
 std::wstring forApi(std::wstring full) {

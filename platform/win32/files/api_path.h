@@ -19,6 +19,11 @@ bool isAbsolute(std::wstring_view path);
 // system, for one longer than any path can be.
 Result<std::wstring> fullPath(std::string_view path);
 
+// As fullPath, but a relative path is taken from the current folder (and
+// "\x" from the current drive), as a command-line tool takes a path typed
+// to it. For a path the user typed, never for one read from elsewhere.
+Result<std::wstring> typedPath(std::string_view path);
+
 // `full` itself, or \\?\C:\... / \\?\UNC\server\share\... once it is long.
 std::wstring forApi(std::wstring full);
 

@@ -182,4 +182,13 @@ Status Win32Files::deleteFile(const std::string& path) {
     return {};
 }
 
+Result<std::uint64_t> Win32Files::fileSize(const std::string& path) {
+    const auto target = apiPath(path);
+    if (!target) return std::unexpected(target.error());
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &data))
+        return fileFailure(GetLastError());
+    return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
 }  // namespace platform::win32

@@ -20,6 +20,7 @@ public:
     Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
+    Result<std::uint64_t> fileSize(const std::string& path) override;
 
 private:
     std::wstring tempPrefix_;

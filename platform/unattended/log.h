@@ -1,0 +1,44 @@
+// The log of one run: a line per step, appended to the file the user named.
+// The decorators around the platform write to it; it remembers the last
+// failure they saw, so that the outcome can name the system's error.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::unattended {
+
+class Log {
+public:
+    // Without a file, lines go nowhere.
+    explicit Log(LogFile* file = nullptr) : file_(file) {}
+
+    // Control characters, which text read from outside may hold, are shown
+    // as their pictures (U+2400...), so that every step stays one line and
+    // nothing read can pass for a line of its own. A line that cannot be
+    // written is lost; the setup goes on.
+    void line(const std::string& text);
+    // "<what>に失敗：<subject>（<the system's error>）", without "：" where there
+    // is no subject; remembered as the last failure.
+    void failure(const std::string& what, const std::string& subject, const Error& error);
+
+    const std::optional<Error>& lastFailure() const { return lastFailure_; }
+
+private:
+    LogFile* file_;
+    std::optional<Error> lastFailure_;
+};
+
+// The parts end to end. One call for a whole line: every std::string + is
+// code of its own in the exe.
+std::string joined(std::initializer_list<std::string_view> parts);
+
+// A message box's text on one line: its lines trimmed, the empty ones dropped,
+// the rest joined with an ideographic space.
+std::string oneLine(const std::string& text);
+
+}  // namespace platform::unattended

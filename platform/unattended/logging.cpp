@@ -1,0 +1,123 @@
+#include "platform/unattended/logging.h"
+
+namespace platform::unattended {
+
+namespace {
+
+std::string settingName(const std::string& app, const std::string& section,
+                        const std::string& key) {
+    return joined({app, "\\", section, "\\", key});
+}
+
+}  // namespace
+
+// In four 16-bit pieces, so that no step divides a 64-bit number: that would
+// bring libgcc's 64-bit division into the exe for one log line.
+std::string groupedDigits(std::uint64_t n) {
+    std::uint32_t pieces[4] = {static_cast<std::uint32_t>(n >> 48),
+                               static_cast<std::uint32_t>(n >> 32) & 0xFFFF,
+                               static_cast<std::uint32_t>(n >> 16) & 0xFFFF,
+                               static_cast<std::uint32_t>(n) & 0xFFFF};
+    std::string reversed;
+    do {
+        std::uint32_t remainder = 0;
+        for (std::uint32_t& piece : pieces) {
+            const std::uint32_t value = remainder << 16 | piece;
+            piece = value / 10;
+            remainder = value % 10;
+        }
+        if (reversed.size() % 4 == 3) reversed += ',';
+        reversed += static_cast<char>('0' + remainder);
+    } while (pieces[0] | pieces[1] | pieces[2] | pieces[3]);
+    return std::string(reversed.rbegin(), reversed.rend());
+}
+
+Result<std::string> LoggingSettings::get(const std::string& app, const std::string& section,
+                                         const std::string& key, const std::string& fallback) {
+    auto value = inner_.get(app, section, key, fallback);
+    if (value)
+        log_.line(joined({"設定の読み取り：", settingName(app, section, key), " → ",
+                          value->empty() ? std::string_view("（空）") : *value}));
+    else
+        log_.failure("設定の読み取り", settingName(app, section, key), value.error());
+    return value;
+}
+
+Status LoggingSettings::save(const std::string& app, const std::string& section,
+                             const std::string& key, const std::string& value) {
+    const std::string what = joined({settingName(app, section, key), " = ", value});
+    auto saved = inner_.save(app, section, key, value);
+    if (saved)
+        log_.line(joined({"設定の保存：", what}));
+    else
+        log_.failure("設定の保存", what, saved.error());
+    return saved;
+}
+
+Status LoggingSettings::flush(const std::string& app) {
+    auto flushed = inner_.flush(app);
+    if (flushed)
+        log_.line(joined({"設定をディスクに書き込みました：", app}));
+    else
+        log_.failure("設定のディスクへの書き込み", app, flushed.error());
+    return flushed;
+}
+
+Result<std::string> LoggingFiles::programFolder() {
+    auto folder = inner_.programFolder();
+    if (!folder) log_.failure("実行フォルダーの確認", "", folder.error());
+    return folder;
+}
+
+Result<std::string> LoggingFiles::findFile(const std::string& path) {
+    auto found = inner_.findFile(path);
+    if (!found)
+        log_.failure("ファイルの確認", path, found.error());
+    else
+        log_.line(found->empty() ? joined({"ファイルの確認：", path, " → 見つかりません"})
+                                 : joined({"ファイルの確認：", path, " → あり（", *found, "）"}));
+    return found;
+}
+
+Status LoggingFiles::createFolder(const std::string& path) {
+    auto created = inner_.createFolder(path);
+    if (created)
+        log_.line(joined({"フォルダーの作成：", path}));
+    else
+        log_.failure("フォルダーの作成", path, created.error());
+    return created;
+}
+
+Status LoggingFiles::copyFile(const std::string& from, const std::string& to) {
+    const std::int64_t start = clock_.milliseconds();
+    auto copied = inner_.copyFile(from, to);
+    // A copy takes less than the 49 days that fit.
+    const auto took = static_cast<std::uint32_t>(clock_.milliseconds() - start);
+    const std::string what = joined({from, " → ", to});
+    if (!copied) {
+        log_.failure("コピー", what, copied.error());
+        return copied;
+    }
+    const auto bytes = inner_.fileSize(to);
+    log_.line(joined({"コピー：", what, "（", bytes ? groupedDigits(*bytes) : std::string("?"),
+                      " バイト、", std::to_string(took), " ミリ秒）"}));
+    return copied;
+}
+
+// Only a yes is worth a line: it is why no copy and no deletion follow.
+bool LoggingFiles::sameFile(const std::string& a, const std::string& b) {
+    const bool same = inner_.sameFile(a, b);
+    if (same) log_.line(joined({"コピー不要（同じファイル）：", a, " = ", b}));
+    return same;
+}
+
+Status LoggingFiles::deleteFile(const std::string& path) {
+    auto deleted = inner_.deleteFile(path);
+    if (deleted)
+        log_.line(joined({"削除：", path}));
+    else
+        log_.failure("削除", path, deleted.error());
+    return deleted;
+}
+
+}  // namespace platform::unattended

@@ -1,0 +1,34 @@
+// The windows of an unattended or logged run: the same windows, made by the
+// platform underneath, with each message box written to the log. Silent, no
+// window is ever shown: the title window stays hidden, a modal showing (the
+// progress window's eleven seconds) returns at once, and a box is not shown
+// but answered OK, so the confirmation counts as given.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/unattended/log.h"
+
+namespace platform::unattended {
+
+class UnattendedUi final : public Ui {
+public:
+    UnattendedUi(Ui& inner, bool silent, Log& log) : inner_(inner), silent_(silent), log_(log) {}
+
+    Result<std::unique_ptr<Window>> createTitleWindow(Colour back, Handler onActivate) override;
+    Result<std::unique_ptr<Window>> createProgressWindow(Window& owner) override;
+    std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font, Colour text) override;
+    Result<std::unique_ptr<DrawingBox>> createDrawingBox(Window& window) override;
+    std::unique_ptr<Timer> createTimer(Window& window, int intervalMs, Handler onTick) override;
+    MessageResult messageBox(const std::string& text, const std::string& title,
+                             MessageStyle style) override;
+
+private:
+    Ui& inner_;
+    const bool silent_;
+    Log& log_;
+};
+
+}  // namespace platform::unattended

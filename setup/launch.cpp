@@ -1,0 +1,176 @@
+#include "setup/launch.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/unattended/log.h"
+#include "platform/unattended/logging.h"
+#include "platform/unattended/unattended_ui.h"
+#include "setup/command_line.h"
+#include "setup/exit_codes.h"
+#include "setup/form1.h"
+
+namespace setup {
+
+namespace {
+
+using platform::MessageStyle;
+using platform::unattended::joined;
+using platform::unattended::Log;
+
+constexpr int kListedCodes[] = {
+    kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
+    kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
+    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kAlreadyRunning,
+    kInternalFault,      kLogNotWritten,       kUnknownSwitch,
+};
+
+std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
+
+std::string bracketed(const std::string& file) { return joined({"【", fullWidth(file), "】"}); }
+
+// Where the system's own error explains the ending.
+bool endsOnSystemError(int exitCode) {
+    return exitCode >= kUnexpectedError && exitCode <= kSettingsNotSaved;
+}
+
+void logOutcome(Log& log, const Edition& edition, int exitCode, const std::string& meaning = {}) {
+    const bool withError = endsOnSystemError(exitCode) && log.lastFailure();
+    log.line(joined({"終了コード ", std::to_string(exitCode), "：",
+                     meaning.empty() ? exitCodeMeaning(edition, exitCode) : meaning,
+                     withError ? "（" : "", withError ? log.lastFailure()->description : "",
+                     withError ? "）" : ""}));
+}
+
+std::string logWarningText(const std::string& path, const platform::Error& error) {
+    return joined({"ログファイルに書き込めません。\n\n", path, "\n", error.description,
+                   "\n\nログを残さずにセットアップを続けます。"});
+}
+
+}  // namespace
+
+std::string exitCodeMeaning(const Edition& edition, int exitCode) {
+    const std::string question = bracketed(edition.setCode + "Q.DAT");
+    const std::string picture = bracketed(edition.setCode + "PIC.DAT");
+    switch (exitCode) {
+        case kCompleted: return "インストール完了";
+        case kCancelled: return "確認でキャンセル";
+        case kNotRegistered: return "ジモルガ本体が未インストール";
+        case kRootFolder: return "ルートディレクトリから起動";
+        case kGameMissing: return "ジモルガ本体が見つからない";
+        case kUnexpectedError: return "予期しないエラー";
+        case kQuestionFileMissing: return joined({question, "が見つからない"});
+        case kPictureFileMissing: return joined({picture, "が見つからない"});
+        case kQuestionFileNotCopied: return joined({question, "をコピーできない"});
+        case kPictureFileNotCopied: return joined({picture, "をコピーできない"});
+        case kSettingsNotSaved: return "設定を保存できない";
+        case kAlreadyRunning: return "ほかのセットアップが実行中";
+        case kInternalFault: return "内部エラー";
+        case kLogNotWritten: return "ログを書き込めない（/S のとき）";
+        case kUnknownSwitch: return "不明なスイッチ";
+        default: return "不明な終了コード";
+    }
+}
+
+std::string helpText(const Edition& edition) {
+    std::string text = joined({"使い方：", exeName(edition),
+                               " [/S] [/LOG=ファイル名]\n\n"
+                               "/S\n"
+                               "　画面を出さずにセットアップします。\n"
+                               "/LOG=ファイル名\n"
+                               "　経過をファイルに書き足します。\n"
+                               "　空白を含む名前は \"…\" で囲みます。\n"
+                               "/? または /HELP\n"
+                               "　この使い方を表示します。\n\n"
+                               "終了コード"});
+    for (const int code : kListedCodes)
+        text += joined({"\n", std::to_string(code), "：", exitCodeMeaning(edition, code)});
+    return text;
+}
+
+namespace {
+
+// The log of /LOG once it has taken its first line: a file that takes it is a log.
+platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launch,
+                                                             const Edition& edition,
+                                                             const std::string& path) {
+    auto opened = launch.logFiles.openForAppend(path);
+    if (!opened) return opened;
+    if (auto written = (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
+                                                     launch.version, "（", edition.gradeLabel,
+                                                     "）"}));
+        !written)
+        return std::unexpected(written.error());
+    return opened;
+}
+
+// Form1 as ever, on the platform decorated: silent, nothing shown; with a
+// log, each call logged.
+int runDecorated(const Launch& launch, const Edition& edition, bool silent, Log& log,
+                 bool logged) {
+    platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
+    platform::unattended::LoggingSettings settings(launch.platform.settings, log);
+    platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
+    platform::Platform decorated{
+        ui, launch.platform.screen, launch.platform.screenAt96Dpi,
+        logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,
+        logged ? static_cast<platform::Files&>(files) : launch.platform.files};
+    return Form1(decorated, edition).run();
+}
+
+}  // namespace
+
+int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone) {
+    const Options options = parseCommandLine(arguments);
+    platform::Ui& ui = launch.platform.ui;
+
+    std::unique_ptr<platform::LogFile> file;
+    std::optional<platform::Error> logError;
+    if (options.logFile) {
+        auto opened = openLog(launch, edition, *options.logFile);
+        if (opened)
+            file = std::move(*opened);
+        else
+            logError = opened.error();
+    }
+    Log log(file.get());
+    if (file) {
+        log.line(joined({"モード：", options.silent ? "/S（画面なし）" : "画面あり"}));
+        const auto folder = launch.platform.files.programFolder();
+        log.line(joined({"実行フォルダー：", folder ? *folder : folder.error().description}));
+    }
+
+    if (!alone) {
+        log.line("ほかのセットアップが実行中のため、何もせずに終了します");
+        logOutcome(log, edition, kAlreadyRunning);
+        return kAlreadyRunning;
+    }
+    if (logError) {
+        if (options.silent) return kLogNotWritten;
+        ui.messageBox(logWarningText(*options.logFile, *logError), "警告：ログ書き込み不可",
+                      MessageStyle::CriticalOk);
+    }
+    if (options.unknownSwitch) {
+        log.line(joined({"不明なスイッチ：", *options.unknownSwitch}));
+        if (!options.silent)
+            ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n",
+                                  helpText(edition)}),
+                          kHelpTitle, MessageStyle::InformationOk);
+        logOutcome(log, edition, kUnknownSwitch);
+        return kUnknownSwitch;
+    }
+    if (options.help) {
+        if (!options.silent)
+            ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
+        logOutcome(log, edition, kCompleted,
+                   options.silent ? "使い方（/S のため表示せず）" : "使い方を表示");
+        return kCompleted;
+    }
+
+    if (!options.silent && !file) return Form1(launch.platform, edition).run();
+    const int exitCode = runDecorated(launch, edition, options.silent, log, file != nullptr);
+    logOutcome(log, edition, exitCode);
+    return exitCode;
+}
+
+}  // namespace setup

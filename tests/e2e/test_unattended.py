@@ -1,0 +1,296 @@
+"""The setup run from a script: /S with no window of it ever visible, /LOG
+with the log read back, /? and an unknown switch, a second setup while one
+runs, and a school's six editions one after another into one game."""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from wine.harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
+from setup_case import CONFIRMATION, O, SetupCase  # noqa: E402
+
+ALREADY_RUNNING, LOG_NOT_WRITTEN, UNKNOWN_SWITCH = 11, 13, 14
+LOG_DIR = "C:\\ログ フォルダー\\"
+STAMP = re.compile(r"^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.(\d{3}) (.*)$")
+GRADE_LABELS = {"G1": "小一用", "G2": "小二用", "G3": "小三用", "G4": "小四用", "G5": "小五用",
+                "G6": "小六用"}
+
+HELP_TEXT = (
+    "使い方：G6SETUP.EXE [/S] [/LOG=ファイル名]\n\n"
+    "/S\n　画面を出さずにセットアップします。\n"
+    "/LOG=ファイル名\n　経過をファイルに書き足します。\n　空白を含む名前は \"…\" で囲みます。\n"
+    "/? または /HELP\n　この使い方を表示します。\n\n"
+    "終了コード\n"
+    "0：インストール完了\n1：確認でキャンセル\n2：ジモルガ本体が未インストール\n"
+    "3：ルートディレクトリから起動\n4：ジモルガ本体が見つからない\n5：予期しないエラー\n"
+    "6：【Ｇ６Ｑ．ＤＡＴ】が見つからない\n7：【Ｇ６ＰＩＣ．ＤＡＴ】が見つからない\n"
+    "8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない\n9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない\n"
+    "10：設定を保存できない\n11：ほかのセットアップが実行中\n12：内部エラー\n13：ログを書き込めない（/S のとき）\n"
+    "14：不明なスイッチ")
+HELP = ("セットアップの使い方", "information", "OK", HELP_TEXT)
+
+
+def version():
+    with open(os.path.join(O["repo"], "VERSION"), encoding="utf-8") as f:
+        return f.readline().strip()
+
+
+def read_log(sandbox, windows_path):
+    """[(seconds since midnight, text)] of each line; one byte order mark at
+    the start, CR LF after each line."""
+    data = harness.read(sandbox.host_path(windows_path))
+    assert data.startswith(b"\xef\xbb\xbf") and data.count(b"\xef\xbb\xbf") == 1, data[:40]
+    text = data[3:].decode("utf-8")
+    assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), repr(text)
+    lines = []
+    for line in text.split("\r\n")[:-1]:
+        m = STAMP.match(line)
+        assert m, line
+        hours, minutes, seconds, ms = (int(n) for n in m.group(4, 5, 6, 7))
+        lines.append((((hours * 60 + minutes) * 60 + seconds) + ms / 1000, m.group(8)))
+    return lines
+
+
+class UnattendedTest(SetupCase):
+    # -- fixture
+
+    def edition_run(self, sandbox, set_code, **layout):
+        exe = os.path.join(O["editions"], set_code + "SETUP.EXE")
+        return harness.SetupRun(sandbox, exe, O["standin"], set_code).lay_out(**layout)
+
+    def command(self, run, *arguments):
+        return " ".join([f'"{run.setup_dir}{run.exe_name}"', *arguments])
+
+    def watched(self, run, *arguments):
+        """Starts the setup with `arguments` from the driver, in its own
+        folder, and watches it to its end: the windows of it seen and its
+        exit code."""
+        driver = run.drive(O["driver"], ["start=" + self.command(run, *arguments), "watch"])
+        driver.expect("started")
+        events, rc = driver.finish()
+        self.assertEqual(0, rc, driver.lines)
+        return [e for e in events if e.kind == "seen"], int(events[-1]["code"])
+
+    def assertSilent(self, run, arguments, code):
+        seen, exit_code = self.watched(run, *arguments)
+        self.assertEqual(([], code), (seen, exit_code), "a window was visible or the code is wrong")
+
+    def assertInstalled(self, run, last_use):
+        code = run.set_code
+        self.assertEqual(QUESTION_BYTES, harness.read(run.set_path(code + "Q.DAT")))
+        self.assertEqual(PICTURE_BYTES, harness.read(run.set_path(code + "PIC.DAT")))
+        self.assertFalse(os.path.exists(run.host_path(code + "Q.DAT")))
+        self.assertFalse(os.path.exists(run.host_path(code + "PIC.DAT")))
+        settings = run.sandbox.settings()
+        self.assertEqual("1", settings["SYSTEM"].get(code + "SET"), settings)
+        self.assertEqual(last_use, settings["SYSTEM"].get("LastUse"), settings)
+        self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings.get(code + "JMR"))
+
+    def log_dir(self, sandbox):
+        os.makedirs(sandbox.host_path(LOG_DIR), exist_ok=True)
+
+    # -- /S
+
+    def test_silent_install(self):
+        run = self.setup_run()
+        # A file dropped onto the exe is passed over; the switch in any spelling.
+        self.assertSilent(run, [f'"{run.setup_dir}G6Q.DAT"', "-s"], 0)
+        self.assertInstalled(run, "6")
+        self.assertEqual(["G6SETUP.EXE"], os.listdir(run.host_path()))
+
+    def test_silent_refusals(self):
+        cases = {
+            # name: (layout, switches, exit code)
+            "not_registered": (dict(register=False), ["/S"], 2),
+            "uninst": (dict(exe_path="UnInst"), ["/S"], 2),
+            "root_folder": (dict(setup_dir="R:\\"), ["/S"], 3),
+            "game_missing": (dict(game=False), ["/S"], 4),
+            "log_not_writable": (dict(), ["/S", '"/LOG=C:\\無い フォルダー\\setup.log"'],
+                                 LOG_NOT_WRITTEN),
+            "unknown_switch": (dict(), ["/S", "/Quiet"], UNKNOWN_SWITCH),
+            "help": (dict(), ["/S", "/?"], 0),
+        }
+        for name, (layout, switches, code) in cases.items():
+            with self.subTest(name):
+                sandbox = self.sandbox(name=f"test_silent_refusals_{name}")
+                if layout.get("setup_dir") == "R:\\":
+                    root = os.path.join(sandbox.dir, "drive-r")
+                    os.makedirs(root)
+                    sandbox.map_drive("r", root)
+                run = self.setup_run(sandbox, **layout)
+                before = self.state(run)
+                self.assertSilent(run, switches, code)
+                self.assertEqual(before, self.state(run), "a refused setup changed something")
+
+    # -- /LOG
+
+    def test_silent_log(self):
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        log = LOG_DIR + "セットアップ 記録.log"
+        self.assertSilent(run, ["/S", f'/LOG="{log}"'], 0)
+        self.assertInstalled(run, "6")
+        lines = read_log(sandbox, log)
+        texts = [text for _, text in lines]
+        self.assertEqual([f"開始：G6SETUP.EXE バージョン {version()}（小六用）",
+                          "モード：/S（画面なし）",
+                          "実行フォルダー：C:\\セットアップ"], texts[:3])
+        question, picture = (f"{len(data):,}" for data in (QUESTION_BYTES, PICTURE_BYTES))
+        expected = [
+            r"メッセージ「出題セットアップ」（/S のため表示せず OK 扱い）：ジモルガ：　小六用.*",
+            re.escape(f"設定の読み取り：JIMORU\\SYSTEM\\ExePath → {GAME_DIR}"),
+            re.escape(f"ファイルの確認：{GAME_DIR}JIMORU.EXE → あり（JIMORU.EXE）"),
+            re.escape(f"フォルダーの作成：{GAME_DIR}G6JMR"),
+            re.escape(f"コピー：C:\\セットアップ\\G6Q.DAT → {GAME_DIR}G6JMR\\G6Q.DAT（{question} バイト、")
+            + r"\d+ ミリ秒）",
+            re.escape(f"コピー：C:\\セットアップ\\G6PIC.DAT → {GAME_DIR}G6JMR\\G6PIC.DAT（{picture} バイト、")
+            + r"\d+ ミリ秒）",
+            re.escape("設定の保存：JIMORU\\SYSTEM\\G6SET = 1"),
+            re.escape("設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0"),
+            re.escape("設定をディスクに書き込みました：JIMORU"),
+            re.escape("削除：C:\\セットアップ\\G6Q.DAT"),
+            re.escape("削除：C:\\セットアップ\\G6PIC.DAT"),
+            re.escape("進行状況の表示：/S のため省略"),
+            r"メッセージ「セットアップ完了」（/S のため表示せず OK 扱い）：.*",
+        ]
+        at = 3
+        for pattern in expected:
+            while at < len(texts) and not re.fullmatch(pattern, texts[at]):
+                at += 1
+            self.assertLess(at, len(texts), f"no line {pattern} in order in {texts}")
+        self.assertEqual("終了コード 0：インストール完了", texts[-1])
+        stamps = [stamp for stamp, _ in lines]
+        self.assertEqual(sorted(stamps), stamps)
+
+        # Again, the log named relative to the current folder (the setup's
+        # own): appended to, and the missing file named with the system's error.
+        self.assertSilent(run, ["/S", '-log="..\\ログ フォルダー\\セットアップ 記録.log"'], 6)
+        again = [text for _, text in read_log(sandbox, log)]
+        self.assertEqual(texts, again[:len(texts)])
+        self.assertEqual(f"開始：G6SETUP.EXE バージョン {version()}（小六用）", again[len(texts)])
+        self.assertRegex(again[-1], r"\A終了コード 6：【Ｇ６Ｑ．ＤＡＴ】が見つからない（エラー \d+: .+）\Z")
+
+    def test_shown_log(self):
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        log = LOG_DIR + "shown.log"
+        before = self.state(run)
+        driver = run.drive(O["driver"], ["start=" + self.command(run, f'/LOG="{log}"'),
+                                         "window=G6SETUP_Form1", "box", "press=Cancel", "exited"])
+        driver.expect("started")
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("pressed")
+        self.assertEqual("1", driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+        texts = [text for _, text in read_log(sandbox, log)]
+        self.assertEqual("モード：画面あり", texts[1])
+        self.assertIn("メッセージ「出題セットアップ」（キャンセルが押されました）："
+                      "ジモルガ：　小六用出題プログラムのセットアップを開始します。", texts)
+        self.assertEqual("終了コード 1：確認でキャンセル", texts[-1])
+
+        # A log that cannot be written: one warning, then the setup as ever.
+        driver = run.drive(O["driver"], [
+            "start=" + self.command(run, '/LOG="C:\\無い フォルダー\\setup.log"'), "box",
+            "press=OK", "window=G6SETUP_Form1", "box", "press=Cancel", "exited"])
+        driver.expect("started")
+        warning = driver.expect("box")
+        self.assertEqual(("警告：ログ書き込み不可", "critical", "OK", "none"),
+                         (warning["title"], warning["icon"], warning["buttons"], warning["owner"]))
+        self.assertRegex(warning["text"], r"\Aログファイルに書き込めません。\n\nC:\\無い フォルダー"
+                                          r"\\setup\.log\nエラー \d+: .+\n\nログを残さずにセットアップを続けます。\Z")
+        driver.expect("pressed")
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("pressed")
+        self.assertEqual("1", driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+        self.assertEqual(before[0], self.state(run)[0])
+        self.assertEqual(before[2], self.state(run)[2])
+
+    # -- /? and unknown switches
+
+    def test_help_and_unknown_switch(self):
+        run = self.setup_run()
+        before = self.state(run)
+        cases = {
+            "/?": (HELP_TEXT, 0),
+            "-Help": (HELP_TEXT, 0),
+            "/Quiet": ("不明なスイッチです：/Quiet\n\n" + HELP_TEXT, UNKNOWN_SWITCH),
+        }
+        for switch, (text, code) in cases.items():
+            with self.subTest(switch):
+                driver = run.drive(O["driver"], ["start=" + self.command(run, switch), "box",
+                                                 "press=OK", "exited"])
+                driver.expect("started")
+                self.assertBox(driver.expect("box"), HELP[:3] + (text,), owner="none")
+                driver.expect("pressed")
+                self.assertEqual(str(code), driver.expect("exited")["code"])
+                self.assertEqual(([], 0), driver.finish())
+        self.assertEqual(before, self.state(run))
+
+    # -- one at a time
+
+    def test_second_silent_run(self):
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        before = self.state(run)
+        self.start_asking(run)
+
+        log = LOG_DIR + "second.log"
+        self.assertSilent(run, ["/S", f'/LOG="{log}"'], ALREADY_RUNNING)
+        self.assertEqual(before, self.state(run))
+        self.assertEqual("終了コード 11：ほかのセットアップが実行中", read_log(sandbox, log)[-1][1])
+
+        self.assertFinished(run.drive(O["driver"], ["box", "press=Cancel", "gone=G6SETUP_Form1"]),
+                            ["box", "pressed", "gone"])
+        self.assertEqual(1, run.wait())
+
+    # -- a school's computer room
+
+    def test_six_editions(self):
+        sandbox = self.sandbox()
+        self.log_dir(sandbox)
+        runs = [self.edition_run(sandbox, code) for code in GRADE_LABELS]
+        log = LOG_DIR + "school.log"
+        steps = []
+        for run in runs:
+            steps += ["start=" + self.command(run, "/S", f'/LOG="{log}"'), "watch"]
+        driver = harness.Driver(sandbox, O["driver"], steps)
+        events, rc = driver.finish()
+        self.assertEqual(0, rc, driver.lines)
+        self.assertEqual([], [e for e in events if e.kind == "seen"])
+        starts = [e.ms for e in events if e.kind == "started"]
+        ends = [e for e in events if e.kind == "exited"]
+        self.assertEqual(["0"] * 6, [e["code"] for e in ends])
+        for run in runs:
+            self.assertInstalled(run, "1")
+        self.assertEqual([code + "SETUP.EXE" for code in GRADE_LABELS],
+                         sorted(os.listdir(runs[0].host_path())))
+
+        lines = read_log(sandbox, log)
+        heads = [i for i, (_, text) in enumerate(lines) if text.startswith("開始：")]
+        self.assertEqual([f"開始：{code}SETUP.EXE バージョン {version()}（{label}）"
+                          for code, label in GRADE_LABELS.items()], [lines[i][1] for i in heads])
+        self.assertEqual(["終了コード 0：インストール完了"] * 6,
+                         [text for _, text in lines if text.startswith("終了コード")])
+
+        # No eleven-second waits: the six runs, each from its process's
+        # creation to its end as the driver saw them, and each as its own
+        # log tells it from first line to last.
+        runs_ms = [end.ms - start for start, end in zip(starts, ends)]
+        ends_at = heads[1:] + [len(lines)]
+        logged_ms = [round(1000 * (lines[end - 1][0] - lines[head][0]))
+                     for head, end in zip(heads, ends_at)]
+        print(f"six editions: {sum(runs_ms)} ms from start to end {runs_ms}; "
+              f"{sum(logged_ms)} ms first to last log line {logged_ms}", file=sys.stderr)
+        self.assertLess(sum(runs_ms), 10000, runs_ms)
+
+
+if __name__ == "__main__":
+    harness.main()

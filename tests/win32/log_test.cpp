@@ -1,0 +1,124 @@
+// The log file on the sandbox's file system, and the command line as the
+// system hands it over, read the way CommandLineToArgvW reads it.
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/files/log_file.h"
+#include "platform/win32/system/command_line.h"
+#include "platform/win32/system/text.h"
+#include "setup/command_line.h"
+
+namespace {
+
+using platform::win32::toUtf8;
+using platform::win32::toWide;
+
+std::string readAll(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    return bytes;
+}
+
+class LogFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryW(dir.c_str(), nullptr);
+        DeleteFileW((dir + L"\\setup.log").c_str());
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        SetCurrentDirectoryW(dir.c_str());
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(previous);
+        DeleteFileW((dir + L"\\setup.log").c_str());
+        RemoveDirectoryW(dir.c_str());
+    }
+
+    const std::wstring dir = L"C:\\ログ テスト";
+    wchar_t previous[MAX_PATH] = L"";
+    platform::win32::Win32LogFiles logs;
+};
+
+TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
+    // Relative: from the current folder, as the user typed it.
+    for (const char* text : {"開始：G6SETUP.EXE", "二行目"}) {
+        auto log = logs.openForAppend("setup.log");
+        ASSERT_TRUE(log) << log.error().description;
+        ASSERT_TRUE((*log)->appendLine(text));
+    }
+    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log");
+    ASSERT_TRUE(log);
+    ASSERT_TRUE((*log)->appendLine("三行目"));
+
+    const std::string bytes = readAll(dir + L"\\setup.log");
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
+    EXPECT_TRUE(std::regex_match(
+        bytes.substr(3), std::regex(stamp + "開始：G6SETUP.EXE\r\n" + stamp + "二行目\r\n" + stamp +
+                                    "三行目\r\n")))
+        << bytes;
+    // Another program may read it meanwhile.
+    EXPECT_NE(readAll(dir + L"\\setup.log"), "<missing>");
+}
+
+TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
+    const struct {
+        std::string path;
+        const char* code;
+    } cases[] = {
+        {toUtf8(dir) + "\\no such folder\\setup.log", "エラー 3: "},
+        {toUtf8(dir), "エラー 5: "},  // a folder
+        {"", "エラー 123: "},
+    };
+    for (const auto& c : cases) {
+        const auto log = logs.openForAppend(c.path);
+        ASSERT_FALSE(log) << c.path;
+        EXPECT_EQ(log.error().description.rfind(c.code, 0), 0u) << log.error().description;
+    }
+}
+
+TEST(LogTimeStampTest, IsTheLocalTimeToTheMillisecond) {
+    EXPECT_EQ(platform::win32::timeStamp(2025, 4, 1, 9, 5, 7, 3), "2025-04-01 09:05:07.003 ");
+    EXPECT_EQ(platform::win32::timeStamp(1999, 12, 31, 23, 59, 59, 999),
+              "1999-12-31 23:59:59.999 ");
+}
+
+// What the setup reads after its name must be what CommandLineToArgvW makes
+// of the whole line, argument for argument.
+TEST(CommandLineTest, ReadsTheArgumentsAsCommandLineToArgvWDoes) {
+    const wchar_t* lines[] = {
+        L"G6SETUP.EXE",
+        L"G6SETUP.EXE /S",
+        L"\"C:\\Program Files\\ジモルガ\\G6SETUP.EXE\" /S -log=\"C:\\ログ フォルダー\\setup.log\"",
+        L"\"C:\\setup\\G6SETUP.EXE\"/S",
+        L"C:\\setup\\G6SETUP.EXE\t/s \t /?  ",
+        L" G6SETUP.EXE /S",
+        L"\"C:\\unclosed G6SETUP.EXE /S",
+        L"G6SETUP.EXE \"a\"\"b\" c",
+        L"G6SETUP.EXE \"\"\" x",
+        L"G6SETUP.EXE a\\\\\\\"b \"C:\\dir\\\\\" \"C:\\dir\\\" x",
+        L"G6SETUP.EXE \"\" \"\" a\"b c\"d",
+        L"G6SETUP.EXE \"D:\\配布\\G6Q.DAT\" 漢字\"かな カナ\"",
+    };
+    for (const wchar_t* line : lines) {
+        SCOPED_TRACE(toUtf8(line));
+        int count = 0;
+        LPWSTR* words = CommandLineToArgvW(line, &count);
+        ASSERT_NE(words, nullptr);
+        std::vector<std::string> expected;
+        for (int i = 1; i < count; ++i) expected.push_back(toUtf8(words[i]));
+        LocalFree(words);
+        EXPECT_EQ(setup::splitArguments(toUtf8(platform::win32::afterProgramName(line))), expected);
+    }
+}
+
+}  // namespace
