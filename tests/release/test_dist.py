@@ -88,6 +88,26 @@ class DistTest(ReleaseCase):
         self.assertEqual([], os.listdir(self.tmp))
 
 
+    def test_read_only_release_is_refused(self):
+        # A user other than root, to whom the folder's mode means something.
+        folder = self.folder()
+        tree = self.tree(folder)
+        dist = fake_release(os.path.join(folder, "dist"))
+        os.chmod(dist, 0o555)
+        command = [os.path.join(tree, "scripts", "release"), "--dist", dist]
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("skipped: running the release as another user needs setpriv")
+            subprocess.run(["chown", "-R", f"{OTHER_USER}:{OTHER_USER}", folder], check=True)
+            command = ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}",
+                       "--clear-groups", *command]
+        before = state(folder)
+        result = subprocess.run(command, cwd=tree, env=self.environment(), capture_output=True,
+                                text=True, timeout=300)
+        self.assertRefused(result, f"{dist} is read-only")
+        self.assertEqual(before, state(folder))
+
+
 class SwapTest(ReleaseCase):
     def leftovers(self, tree):
         return (sorted(n for n in os.listdir(tree) if n.startswith(".dist."))
@@ -199,6 +219,10 @@ class TimeStampTest(ReleaseCase):
                 self.assertRefused(result, "SOURCE_DATE_EPOCH must be whole seconds from 0 to "
                                            f"4294967295, what the PE time stamp holds, not '{epoch}'")
                 self.assertEqual(before, state(dist))
+        # The folders a failed release made for its --dist go with it.
+        result = self.release(tree, "--dist", os.path.join(folder, "new", "dist"), epoch=2 ** 32)
+        self.assertRefused(result, "SOURCE_DATE_EPOCH must be whole seconds")
+        self.assertFalse(os.path.lexists(os.path.join(folder, "new")))
 
     def test_clone_that_git_refuses_fails_the_release(self):
         if os.geteuid() != 0:
