@@ -56,13 +56,14 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
 
     def test_signed_release_verifies_and_runs(self):
         folder = self.folder()
-        tree = self.tree(folder)
+        # A clone of its own, whose commit no later commit of the tree moves.
+        tree = self.clone(os.path.join(folder, "tree"))
         authority = Authority(self.folder("authority"))
         cert, key = authority.signer("signer")
         chain = [cert, authority.intermediate, authority.root]
         url = TimeStampServer(self, authority).url
-        commit_time = subprocess.run(["git", "-C", O["repo"], "log", "-1", "--format=%ct"],
-                                     capture_output=True, text=True).stdout.strip()
+        commit_time = subprocess.run(["git", "-C", tree, "log", "-1", "--format=%ct"],
+                                     capture_output=True, text=True, check=True).stdout.strip()
         cases = [
             # (what, password, extra arguments, what verify says of the time stamp)
             ("time-stamped", PASSWORD, ["--timestamp", url],
@@ -85,7 +86,7 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                     path = os.path.join(dist, name)
                     self.assertVerifies(path, authority, time_stamp)
                     with open(path, "rb") as f:
-                        self.assertEqual(int(commit_time or 0), pe_time_stamp(f.read()), name)
+                        self.assertEqual(int(commit_time), pe_time_stamp(f.read()), name)
 
         sandbox = self.sandbox(name=self._testMethodName + "_wine")
         run = harness.SetupRun(sandbox, os.path.join(dist, "G6SETUP.EXE"),
