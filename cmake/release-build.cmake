@@ -28,19 +28,37 @@ add_compile_options(
 
 # ld stamps a PE header with SOURCE_DATE_EPOCH when it is set, else with the
 # clock. Fixed at configure time: the caller's value, else the time of the
-# commit, else 0 for a tree that is no clone.
+# commit, else 0 for a tree that is in no clone. A clone whose commit git will
+# not read (a clone of another user's, say) is an error, never a quiet 0.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(JIMORU_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
-  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE JIMORU_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE git_status ERROR_QUIET)
-  if(NOT git_status EQUAL 0 OR JIMORU_SOURCE_DATE_EPOCH STREQUAL "")
-    set(JIMORU_SOURCE_DATE_EPOCH 0)
+  set(JIMORU_SOURCE_DATE_EPOCH 0)
+  set(git_top ${CMAKE_SOURCE_DIR})
+  while(NOT EXISTS ${git_top}/.git AND NOT git_top STREQUAL "/")
+    get_filename_component(git_top ${git_top} DIRECTORY)
+  endwhile()
+  if(EXISTS ${git_top}/.git)
+    execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+      OUTPUT_VARIABLE JIMORU_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE git_status ERROR_VARIABLE git_error)
+    if(NOT git_status EQUAL 0 OR JIMORU_SOURCE_DATE_EPOCH STREQUAL "")
+      if(git_error STREQUAL "")
+        set(git_error "git: ${git_status}")  # no git at all
+      endif()
+      message(FATAL_ERROR "The PE time stamp is the time of the last commit, and git cannot read "
+        "it in ${git_top}:\n${git_error}\nLet git read the clone as git says, or set "
+        "SOURCE_DATE_EPOCH.")
+    endif()
   endif()
 endif()
-if(NOT JIMORU_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds, not '${JIMORU_SOURCE_DATE_EPOCH}'")
+# The PE field is 32 bits: a larger value would wrap or be replaced by the clock.
+string(REGEX REPLACE "^0+([0-9])" "\\1" JIMORU_SOURCE_DATE_EPOCH "${JIMORU_SOURCE_DATE_EPOCH}")
+string(LENGTH "${JIMORU_SOURCE_DATE_EPOCH}" digits)
+if(NOT JIMORU_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR digits GREATER 10 OR
+   (digits EQUAL 10 AND JIMORU_SOURCE_DATE_EPOCH STRGREATER "4294967295"))
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds from 0 to 4294967295, "
+    "what the PE time stamp holds, not '${JIMORU_SOURCE_DATE_EPOCH}'")
 endif()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK
   "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${JIMORU_SOURCE_DATE_EPOCH}")

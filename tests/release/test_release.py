@@ -1,58 +1,18 @@
 """scripts/release as a maintainer runs it: the same bytes from two trees at
-two paths, a signed release that verifies and still runs, and signing that
-fails without touching the previous release."""
+two paths, a signed release that verifies and still runs, and certificates,
+passwords and time-stamp servers that fail the release before it replaces the
+previous one."""
 
-import http.server
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import threading
-import unittest
 
 sys.dont_write_bytecode = True
-TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(TESTS, "..", "tools"))
-sys.path.insert(0, os.path.join(TESTS, "e2e"))
-from wine import harness  # noqa: E402
-import setup_case  # noqa: E402
-
-O = harness.OPTIONS
-PASSWORD = "correct horse; battery $staple"
-RELEASE_DEADLINE = 600  # seconds: a fresh tree, built with LTO on a busy machine
-
-
-def release(tree, *args, password=None, epoch=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("SIGN_PASSWORD", "SOURCE_DATE_EPOCH")}
-    if password is not None:
-        env["SIGN_PASSWORD"] = password
-    if epoch is not None:
-        env["SOURCE_DATE_EPOCH"] = str(epoch)
-    return subprocess.run([os.path.join(tree, "scripts", "release"), *args], cwd=tree, env=env,
-                          capture_output=True, text=True, timeout=RELEASE_DEADLINE)
-
-
-def copy_tree(source, target):
-    """The tree's own files, as a fresh clone would have them (no build/, no dist/)."""
-    names = subprocess.run(["git", "-C", source, "ls-files", "-co", "--exclude-standard", "-z"],
-                           check=True, capture_output=True).stdout.decode().split("\0")
-    for name in filter(None, names):
-        path = os.path.join(source, name)
-        if os.path.isfile(path):
-            os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
-            shutil.copy2(path, os.path.join(target, name))
-
-
-def snapshot(folder):
-    """Every file under `folder` with its bytes, names relative to it."""
-    files = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = f.read()
-    return files
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from release_case import (O, PASSWORD, Authority, ReleaseCase, TimeStampServer,  # noqa: E402
+                          editions, fake_release, harness, snapshot, state)
+import setup_case  # noqa: E402  (beside harness, in tests/e2e)
 
 
 def pe_time_stamp(data):
@@ -61,51 +21,16 @@ def pe_time_stamp(data):
     return struct.unpack_from("<I", data, header + 8)[0]
 
 
-def self_signed(folder, name, usage):
-    """A throwaway key and self-signed certificate for `usage`: NAME-key.pem, NAME.pem."""
-    key, cert = os.path.join(folder, name + "-key.pem"), os.path.join(folder, name + ".pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                    "-subj", f"/CN=Throwaway test {name}", "-keyout", key, "-out", cert,
-                    "-addext", "keyUsage=critical,digitalSignature",
-                    "-addext", "extendedKeyUsage=" + usage],
-                   check=True, capture_output=True)
-    return key, cert
-
-
-def editions():
-    """The exes a release holds, as the build lists them."""
-    with open(os.path.join(O["build"], "editions.txt")) as f:
-        return [line.strip() for line in f if line.strip()]
-
-
-class ReleaseCase(unittest.TestCase):
-    def folder(self, *names):
-        path = os.path.join(O["work"], self._testMethodName, *names)
-        shutil.rmtree(path, ignore_errors=True)
-        os.makedirs(path)
-        return path
-
-    def assertReleased(self, result, dist):
-        self.assertEqual(0, result.returncode, result.stderr)
-        names = editions()
-        self.assertEqual(sorted([*names, "SHA256SUMS"]), sorted(os.listdir(dist)))
-        check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=dist, capture_output=True,
-                               text=True)
-        self.assertEqual(0, check.returncode, check.stdout + check.stderr)
-        self.assertEqual(sorted(f"{n}: OK" for n in names), sorted(check.stdout.splitlines()))
-        return names
-
-
 class ReproducibleTest(ReleaseCase):
     def test_reproducible(self):
-        """Two trees of one commit at two paths give the same bytes."""
-        epoch = 1700000000
-        trees = [self.folder("a"), self.folder("a-tree-at-a-longer-path", "src")]
+        # The largest time stamp the PE field holds.
+        epoch = 4294967295
+        folders = [self.folder("a"), self.folder("a-tree-at-a-longer-path", "src")]
         releases = []
-        for tree in trees:
-            copy_tree(O["repo"], tree)
+        for folder in folders:
+            tree = self.tree(folder)
             dist = os.path.join(tree, "dist")
-            self.assertReleased(release(tree, epoch=epoch), dist)
+            self.assertReleased(self.release(tree, epoch=epoch), dist)
             releases.append(snapshot(dist))
         self.assertEqual(releases[0].keys(), releases[1].keys())
         for name in releases[0]:
@@ -113,86 +38,56 @@ class ReproducibleTest(ReleaseCase):
         for name, data in releases[0].items():
             if name.endswith(".EXE"):
                 self.assertEqual(epoch, pe_time_stamp(data), name)
-                for tree in trees:
-                    for form in (tree.encode(), tree.encode("utf-16-le")):
-                        self.assertNotIn(form, data, f"{name} holds the path {tree}")
+                for folder in folders:
+                    for form in (folder.encode(), folder.encode("utf-16-le")):
+                        self.assertNotIn(form, data, f"{name} holds the path {folder}")
 
 
 class SigningTest(ReleaseCase, setup_case.SetupCase):
-    def certificate(self, folder, key=True):
-        """A throwaway self-signed code-signing certificate, as a .pfx that the
-        password opens, and its certificate alone as PEM."""
-        key_pem, cert_pem = self_signed(folder, "signer", "codeSigning")
-        pfx = os.path.join(folder, "signer.pfx")
-        export = ["openssl", "pkcs12", "-export", "-in", cert_pem, "-out", pfx,
-                  "-passout", "env:PFX_PASSWORD"]
-        export += ["-inkey", key_pem] if key else ["-nokeys"]
-        subprocess.run(export, check=True, capture_output=True,
-                       env={**os.environ, "PFX_PASSWORD": PASSWORD})
-        return pfx, cert_pem
-
-    def time_stamp_server(self, folder):
-        """An RFC 3161 server on this machine (openssl ts), and its certificate."""
-        key, cert = self_signed(folder, "tsa", "critical,timeStamping")
-        config = os.path.join(folder, "tsa.cnf")
-        with open(config, "w") as f:
-            f.write("[tsa]\ndefault_tsa = here\n[here]\n"
-                    f"serial = {os.path.join(folder, 'tsa-serial')}\n"
-                    f"signer_cert = {cert}\nsigner_key = {key}\nsigner_digest = sha256\n"
-                    "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n")
-        with open(os.path.join(folder, "tsa-serial"), "w") as f:
-            f.write("01\n")
-
-        class Reply(http.server.BaseHTTPRequestHandler):
-            def do_POST(self):
-                query = self.rfile.read(int(self.headers["Content-Length"]))
-                reply = subprocess.run(["openssl", "ts", "-reply", "-config", config,
-                                        "-queryfile", "/dev/stdin", "-out", "/dev/stdout"],
-                                       input=query, capture_output=True).stdout
-                self.send_response(200 if reply else 500)
-                self.send_header("Content-Type", "application/timestamp-reply")
-                self.send_header("Content-Length", str(len(reply)))
-                self.end_headers()
-                self.wfile.write(reply)
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Reply)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        return f"http://127.0.0.1:{server.server_address[1]}/", cert
+    def assertVerifies(self, path, authority, time_stamp):
+        verify = subprocess.run(["osslsigncode", "verify", "-CAfile", authority.root,
+                                 "-TSA-CAfile", authority.root, "-in", path],
+                                capture_output=True, text=True)
+        self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
+        self.assertIn("Message digest algorithm  : SHA256", verify.stdout)
+        self.assertIn("Signature verification: ok", verify.stdout)
+        self.assertIn(time_stamp, verify.stdout)
+        self.assertNotIn(": failed", verify.stdout)
 
     def test_signed(self):
         """A signed release verifies and still runs."""
         folder = self.folder()
-        pfx, cert = self.certificate(folder)
-        url, tsa_cert = self.time_stamp_server(folder)
-        commit_time = subprocess.run(["git", "-C", O["repo"], "log", "-1", "--format=%ct"],
-                                     capture_output=True, text=True).stdout.strip()
+        # A clone of its own, whose commit no later commit of the tree moves.
+        tree = self.clone(os.path.join(folder, "tree"))
+        authority = Authority(self.folder("authority"))
+        cert, key = authority.signer("signer")
+        chain = [cert, authority.intermediate, authority.root]
+        url = TimeStampServer(self, authority).url
+        commit_time = subprocess.run(["git", "-C", tree, "log", "-1", "--format=%ct"],
+                                     capture_output=True, text=True, check=True).stdout.strip()
         cases = [
-            # (extra arguments, what verify says of the time stamp)
-            ([], "Timestamp is not available"),
-            (["--timestamp", url], "Timestamp Server Signature verification: ok"),
+            # (what, password, extra arguments, what verify says of the time stamp)
+            ("time-stamped", PASSWORD, ["--timestamp", url],
+             "Timestamp Server Signature verification: ok"),
+            # A pfx exported with no password, as Windows offers it.
+            ("empty password", "", [], "Timestamp is not available"),
         ]
-        for extra, time_stamp in cases:
-            with self.subTest(extra=extra):
-                dist = os.path.join(folder, f"dist{len(extra)}")
-                result = release(O["repo"], "--sign", pfx, *extra, "--dist", dist,
-                                 password=PASSWORD)
+        for what, password, extra, time_stamp in cases:
+            with self.subTest(what):
+                pfx = authority.pfx(what.replace(" ", "-"), chain, key, password=password)
+                # An empty folder takes a release as well as none does.
+                dist = os.path.join(folder, what.replace(" ", "-"))
+                if extra:
+                    os.makedirs(dist)
+                result = self.release(tree, "--sign", pfx, *extra, "--dist", dist,
+                                      password=password)
                 names = self.assertReleased(result, dist)
                 self.assertNotIn(PASSWORD, result.stdout + result.stderr)
                 for name in names:
                     path = os.path.join(dist, name)
-                    verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert,
-                                             "-TSA-CAfile", tsa_cert, "-in", path],
-                                            capture_output=True, text=True)
-                    self.assertEqual(0, verify.returncode, verify.stdout + verify.stderr)
-                    self.assertIn("Message digest algorithm  : SHA256", verify.stdout)
-                    self.assertIn(time_stamp, verify.stdout)
+                    self.assertVerifies(path, authority, time_stamp)
                     with open(path, "rb") as f:
-                        self.assertEqual(int(commit_time or 0), pe_time_stamp(f.read()), name)
+                        self.assertEqual(int(commit_time), pe_time_stamp(f.read()), name)
 
         sandbox = self.sandbox(name=self._testMethodName + "_wine")
         run = harness.SetupRun(sandbox, os.path.join(dist, "G6SETUP.EXE"),
@@ -205,38 +100,91 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(1, run.wait())
 
+    def assertPreviousKept(self, folder, dist, before, result, message):
+        self.assertRefused(result, message)
+        self.assertEqual(before, state(dist))
+        self.assertEqual(["dist"], [n for n in os.listdir(folder) if "dist" in n])
+
     def test_unusable_signing(self):
-        """Signing that cannot work fails and leaves the previous release."""
         folder = self.folder()
-        pfx, cert = self.certificate(folder)
-        keyless, _ = self.certificate(self.folder("keyless"), key=False)
+        tree = self.tree(folder)
+        authority = Authority(self.folder("authority"))
+        chain = [authority.intermediate, authority.root]
+        cert, key = authority.signer("signer")
+        pfx = authority.pfx("signer", [cert, *chain], key)
+        other_cert, other_key = authority.signer("other")
+        expired = authority.signer("expired", start="20200101000000Z", end="20200201000000Z")
+        future = authority.signer("future", start="20990101000000Z", end="20991231000000Z")
+        server, server_key = authority.signer("server", usage="serverAuth")
+        no_usage, no_usage_key = authority.signer("no-usage", usage=None)
         not_pfx = os.path.join(folder, "not-a-certificate.pfx")
         with open(not_pfx, "wb") as f:
             f.write(b"MZ this is no certificate\n" * 40)
         cases = [
-            # (what, certificate file, password, what the message names)
-            ("wrong password", pfx, PASSWORD + "x", "does not open with SIGN_PASSWORD"),
-            ("not a certificate", not_pfx, PASSWORD, "does not open with SIGN_PASSWORD"),
-            ("PEM, not PKCS#12", cert, PASSWORD, "does not open with SIGN_PASSWORD"),
-            ("no password", pfx, None, "SIGN_PASSWORD is not set"),
-            # Opens, but holds no key: found out only while signing the first
-            # exe, after the build.
-            ("no private key", keyless, PASSWORD, "signing " + editions()[0]),
+            # (what, arguments, password, what the message says)
+            ("wrong password", ["--sign", pfx], PASSWORD + "x", "does not open with SIGN_PASSWORD"),
+            ("not a certificate", ["--sign", not_pfx], PASSWORD,
+             "does not open with SIGN_PASSWORD"),
+            ("PEM, not PKCS#12", ["--sign", cert], PASSWORD, "does not open with SIGN_PASSWORD"),
+            ("no password", ["--sign", pfx], None, "SIGN_PASSWORD is not set"),
+            ("a password of two lines", ["--sign", pfx], PASSWORD + "\nx",
+             "SIGN_PASSWORD holds a line break"),
+            ("a password longer than openssl reads", ["--sign", pfx], PASSWORD * 40,
+             f"SIGN_PASSWORD is {len(PASSWORD) * 40} bytes long: openssl reads at most 1023"),
+            ("no private key", ["--sign", authority.pfx("keyless", [cert, *chain])], PASSWORD,
+             "holds no private key"),
+            ("a key of another certificate",
+             ["--sign", authority.pfx("mismatched", [cert, *chain], other_key, belongs=False)],
+             PASSWORD, "belongs to its private key"),
+            ("expired", ["--sign", authority.pfx("expired", [expired[0], *chain], expired[1])],
+             PASSWORD, "expired on Feb 1 00:00:00 2020 GMT"),
+            ("not yet valid", ["--sign", authority.pfx("future", [future[0], *chain], future[1])],
+             PASSWORD, "is not valid before Jan 1 00:00:00 2099 GMT"),
+            ("for servers only", ["--sign", authority.pfx("server", [server, *chain], server_key)],
+             PASSWORD, "is not for code signing: its extended key usage is TLS Web Server"),
+            ("no key usage", ["--sign", authority.pfx("no-usage", [no_usage, *chain],
+                                                      no_usage_key)],
+             PASSWORD, "is not for code signing: its extended key usage is missing"),
+            ("no intermediate certificate",
+             ["--sign", authority.pfx("no-intermediate", [cert, authority.root], key)], PASSWORD,
+             "does not reach a root certificate"),
+            # What an unset CI variable gives: never an unsigned release.
+            ("--sign of nothing", ["--sign", ""], PASSWORD, "--sign was given an empty value"),
+            ("--timestamp of nothing", ["--sign", pfx, "--timestamp", ""], PASSWORD,
+             "--timestamp was given an empty value"),
+            ("--sign last", ["--sign"], PASSWORD, "usage: scripts/release"),
         ]
-        dist = os.path.join(folder, "dist")
-        os.makedirs(dist)
-        with open(os.path.join(dist, "G6SETUP.EXE"), "wb") as f:
-            f.write(b"the previous release")
-        before = snapshot(dist)
-        for what, certificate, password, message in cases:
+        dist = fake_release(os.path.join(folder, "dist"))
+        before = state(dist)
+        for what, arguments, password, message in cases:
             with self.subTest(what):
-                result = release(O["repo"], "--sign", certificate, "--dist", dist,
-                                 password=password)
-                self.assertNotEqual(0, result.returncode)
-                self.assertIn(message, result.stderr)
-                self.assertNotIn(PASSWORD, result.stdout + result.stderr)
-                self.assertEqual(before, snapshot(dist))
-                self.assertEqual(["dist"], [n for n in os.listdir(folder) if "dist" in n])
+                result = self.release(tree, *arguments, "--dist", dist, password=password)
+                self.assertPreviousKept(folder, dist, before, result, message)
+                self.assertNotIn("building", result.stderr)
+
+    def test_failed_signature(self):
+        folder = self.folder()
+        tree = self.tree(folder)
+        authority = Authority(self.folder("authority"))
+        cert, key = authority.signer("signer")
+        pfx = authority.pfx("signer", [cert, authority.intermediate, authority.root], key)
+        first, second = editions()[:2]
+        cases = [
+            # (what, the server, what the message says)
+            # The first exe gets its own time stamp, the second the same one
+            # again: osslsigncode signs and ends with 0 all the same.
+            ("a replayed time stamp", TimeStampServer(self, authority, replay=True),
+             f"the time stamp of {second} does not verify"),
+            ("a server that never answers", TimeStampServer(self, authority, silent=True),
+             f"signing {first}: the time-stamp server gave no answer within 60 s"),
+        ]
+        dist = fake_release(os.path.join(folder, "dist"))
+        before = state(dist)
+        for what, server, message in cases:
+            with self.subTest(what):
+                result = self.release(tree, "--sign", pfx, "--timestamp", server.url,
+                                      "--dist", dist, password=PASSWORD)
+                self.assertPreviousKept(folder, dist, before, result, message)
 
 
 if __name__ == "__main__":
