@@ -218,17 +218,15 @@ platform::Status Form1::copyHereOrElevated(const std::string& name, const std::s
     }
 
     // The elevated copy copies both files, the question file first; this is
-    // what its end says of `name`.
-    const bool question = name == edition_.setCode + "Q.DAT";
+    // what its end says of `name`. Declined, not started or ended otherwise,
+    // it copied nothing.
     const platform::Result<int>& end = *elevatedEnd_;
-    if (end && (*end == kBothCopied ||
-                (question && (*end == kElevatedPictureNotCopied || *end == kElevatedPictureMissing))))
-        return {};
-    const bool missing =
-        end && *end == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
-    // Declined, not started or ended otherwise: not copied.
-    platform::Error error = end ? platform::Error{0, 0, "elevated copy: " + std::to_string(*end)}
-                                : end.error();
+    const int code = end ? *end : kElevatedQuestionNotCopied;
+    const bool question = name == edition_.setCode + "Q.DAT";
+    const bool pictureFailed = code == kElevatedPictureNotCopied || code == kElevatedPictureMissing;
+    if (code == kBothCopied || (question && pictureFailed)) return {};
+    platform::Error error = end ? platform::Error{} : end.error();
+    const bool missing = code == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
     error.number = missing ? platform::kFileNotFound : 0;
     return std::unexpected(error);
 }

@@ -35,6 +35,9 @@ class Sandbox:
         self.width, self.height = (int(n) for n in size.split("x"))
         self.dpi = dpi
         self.env = None
+        # What every Wine program of the sandbox is started with: user= and
+        # group= for a sandbox of another user's (test_elevation.py).
+        self.run_as = {}
         self._children = []
 
     def start(self):
@@ -92,14 +95,15 @@ class Sandbox:
         # stall the program.
         with open(os.path.join(self.dir, "wine.log"), "ab") as log:
             child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
-                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=log)
+                                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=log,
+                                     **self.run_as)
         self._children.append(child)
         return child
 
     def wine(self, args, cwd=None, check=True):
         result = subprocess.run(["wine", *args], env=self.env, cwd=cwd or self.dir,
                                 stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=DEADLINE)
+                                timeout=DEADLINE, **self.run_as)
         if check and result.returncode != 0:
             raise RuntimeError(f"wine {args!r} -> {result.returncode}: "
                                f"{decode_console(result.stderr)}")
@@ -401,7 +405,8 @@ class HeldDriver(Driver):
         with open(os.path.join(sandbox.dir, "wine.log"), "ab") as log:
             self._process = subprocess.Popen(
                 ["wine", driver_exe, f"--timeout={timeout}", *steps], env=sandbox.env,
-                cwd=sandbox.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
+                cwd=sandbox.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                **sandbox.run_as)
         sandbox._children.append(self._process)
         threading.Thread(target=self._read, daemon=True).start()
 
