@@ -7,18 +7,20 @@ Wine enforces no Windows access rights but the host's own, so these run Wine
 as an unprivileged Linux user of their own, in a prefix that is that user's,
 with the game's folder owned by root. Wine's "runas" starts the elevated copy
 as that same user: it meets the same refusal, unless the test makes the
-folder writable the moment it appears."""
+folder writable the moment it starts (see ExeOpenGate)."""
 
+import ctypes
 import fcntl
 import glob
 import os
 import pwd
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -102,50 +104,84 @@ class UserSandbox(harness.Sandbox):
         super().stop()
 
 
-class ElevatedCopyWatch:
-    """The unprivileged user's process that carries the switch, found from the
-    host's side the moment it is there; `on_start(pid)` is called at once."""
+def elevated_copy_of(uid):
+    """(pid, argv) of the user's process that carries the switch, if any."""
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            if os.stat(f"/proc/{name}").st_uid != uid:
+                continue
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+        except OSError:
+            continue  # gone meanwhile
+        if any(SWITCH in a for a in argv):
+            return int(name), argv
+    return None
 
-    def __init__(self, uid, on_start=None):
+
+class ExeOpenGate:
+    """Holds every opening of the setup's exe until it has looked for the
+    elevated copy among the user's processes, and calls on_start(pid) the
+    first time it is there. Wine maps a program's exe before any of its code
+    runs, so the elevated copy cannot start its work before on_start is done:
+    a test of what happens "the moment it starts" needs no luck with timing.
+    Uses the kernel's fanotify permission events, which need root."""
+
+    _EVENT = struct.Struct("<IBBHQii")  # struct fanotify_event_metadata
+    _RESPONSE = struct.Struct("<iI")    # struct fanotify_response
+
+    def __init__(self, exe, uid, on_start=None):
         self.uid = uid
         self.on_start = on_start
         self.pid = None
         self.argv = None
         self.seen = threading.Event()
+        self.refused = None
         self._done = False
-        self._others = set(os.listdir("/proc"))  # there before, or another user's
-        self._thread = threading.Thread(target=self._watch, daemon=True)
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int,
+                                       ctypes.c_char_p]
+        self._fd = libc.fanotify_init(0x01 | 0x04, os.O_RDONLY | os.O_LARGEFILE)  # CLOEXEC, CONTENT
+        if self._fd < 0:
+            self.refused = os.strerror(ctypes.get_errno())
+            return
+        # FAN_MARK_ADD, FAN_OPEN_PERM, relative to no folder.
+        if libc.fanotify_mark(self._fd, 0x01, 0x00010000, -100, exe.encode()) != 0:
+            self.refused = os.strerror(ctypes.get_errno())
+            os.close(self._fd)
+            self._fd = -1
+            return
+        self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
-    def _watch(self):
+    def _serve(self):
         while not self._done:
-            for name in os.listdir("/proc"):
-                if not name.isdigit() or name in self._others:
-                    continue
+            if not select.select([self._fd], [], [], 0.1)[0]:
+                continue
+            data = os.read(self._fd, 4096)
+            at = 0
+            while at + self._EVENT.size <= len(data):
+                length, *_, event_fd, _ = self._EVENT.unpack_from(data, at)
+                at += length
                 try:
-                    if os.stat(f"/proc/{name}").st_uid != self.uid:
-                        self._others.add(name)
-                        continue
-                    with open(f"/proc/{name}/cmdline", "rb") as f:
-                        argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
-                except OSError:
-                    self._others.add(name)
-                    continue
-                # Looked at again next time: a fork may yet become the program.
-                if any(SWITCH in a for a in argv):
-                    self.pid, self.argv = int(name), argv
-                    if self.on_start:
-                        self.on_start(self.pid)
-                    self.seen.set()
-                    return
-            time.sleep(0.001)
+                    if self.argv is None and (found := elevated_copy_of(self.uid)):
+                        self.pid, self.argv = found
+                        if self.on_start:
+                            self.on_start(self.pid)
+                        self.seen.set()
+                finally:
+                    if event_fd >= 0:  # allowed whatever happens, or Wine stands still
+                        os.write(self._fd, self._RESPONSE.pack(event_fd, 0x01))  # FAN_ALLOW
+                        os.close(event_fd)
 
     def close(self):
-        self._done = True
-        self._thread.join(timeout=DEADLINE)
-
-    def wait(self, deadline=DEADLINE):
-        return self.seen.wait(deadline)
+        if self._fd >= 0:
+            self._done = True
+            self._thread.join(timeout=DEADLINE)
+            os.close(self._fd)  # what is still held, the kernel allows
+            self._fd = -1
 
 
 class ElevationTest(SetupCase):
@@ -176,16 +212,19 @@ class ElevationTest(SetupCase):
         self.assertNotEqual(0, probe.returncode, "the game's folder is writable for the user")
         return run
 
-    def watch(self, sandbox, on_start=None):
-        watch = ElevatedCopyWatch(sandbox.uid, on_start)
-        self.addCleanup(watch.close)
-        return watch
+    def gate(self, run, on_start=None):
+        gate = ExeOpenGate(run.host_path(run.exe_name), run.sandbox.uid, on_start)
+        if gate.refused:
+            self.skipTest("skipped: holding the elevated copy at its start needs fanotify "
+                          f"permission events, which this machine refused: {gate.refused}")
+        self.addCleanup(gate.close)
+        return gate
 
-    def assertElevatedCopyOf(self, watch):
-        self.assertTrue(watch.seen.is_set(), "no elevated copy was started")
+    def assertElevatedCopyOf(self, gate):
+        self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
         # Wine's loader has the arguments as the system split them, the folder
         # in one piece however many spaces it holds.
-        self.assertEqual([SWITCH, SET_FOLDER], watch.argv[-2:], watch.argv)
+        self.assertEqual([SWITCH, SET_FOLDER], gate.argv[-2:], gate.argv)
 
     # -- the elevated copy asked for
 
@@ -193,12 +232,12 @@ class ElevationTest(SetupCase):
         sandbox = self.user_sandbox()
         run = self.protected_run(sandbox)
         before = self.state(run)
-        watch = self.watch(sandbox)
+        gate = self.gate(run)
 
         run.start()
         self.confirm_then_answer(run, QUESTION_NOT_COPIED)
         self.assertEqual(8, run.wait())
-        self.assertElevatedCopyOf(watch)
+        self.assertElevatedCopyOf(gate)
         self.assertEqual(before, self.state(run), "sources, game folder or settings changed")
 
     def test_elevation_allowed_completes_the_installation(self):
@@ -221,7 +260,7 @@ class ElevationTest(SetupCase):
                 harness.write(run.host_path("G6Q.DAT"), question)
                 writable = run.set_path() if folder_there else run.sandbox.host_path(
                     PROTECTED_GAME_DIR)
-                watch = self.watch(sandbox, on_start=lambda pid: os.chmod(writable, 0o777))
+                gate = self.gate(run, on_start=lambda pid: os.chmod(writable, 0o777))
 
                 run.start()
                 driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
@@ -230,9 +269,9 @@ class ElevationTest(SetupCase):
                 driver.expect("window")
                 self.assertBox(driver.expect("box"), CONFIRMATION)
                 driver.expect("pressed")
-                self.assertTrue(watch.wait(), "no elevated copy was started")
-                self.assertElevatedCopyOf(watch)
-                self.check_waiting(sandbox, run, watch.pid)
+                self.assertTrue(gate.seen.wait(DEADLINE), "no elevated copy was started")
+                self.assertElevatedCopyOf(gate)
+                self.check_waiting(sandbox, run, gate.pid)
                 self.assertBox(driver.expect("box", deadline=120), COMPLETION)
                 self.assertFinished(driver, ["pressed", "gone"])
                 self.assertEqual(0, run.wait())
