@@ -20,6 +20,11 @@ void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
+// A failed dynamic_cast to a reference and typeid of a null pointer throw
+// through these; the library's own would bring the unwinder in.
+extern "C" [[noreturn]] void __cxa_bad_cast() { app::endAbnormally(L"内部エラー（bad_cast）"); }
+extern "C" [[noreturn]] void __cxa_bad_typeid() { app::endAbnormally(L"内部エラー（bad_typeid）"); }
+
 namespace std {
 
 [[noreturn]] void __throw_bad_alloc() { app::endAbnormally(L"内部エラー（メモリ不足）"); }

@@ -9,9 +9,12 @@
 #include "platform/win32/files/log_file.h"
 #include "platform/win32/system/clock.h"
 #include "platform/win32/system/command_line.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/system/startup.h"
+#include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/edition.h"
+#include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/launch.h"
 #include "version.h"
@@ -19,15 +22,25 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     app::handleAbnormalEnds();
     platform::win32::restrictDllSearchToSystem();
+    // The build makes exes only of the grades in the table.
+    const auto edition = setup::editionForGrade(JIMORU_GRADE);
+    if (!edition) return setup::kUnexpectedError;
+
+    // The setup's copies alone, with administrator rights, and no window. The
+    // setup that started it holds the single-instance lock and waits, so it
+    // takes none; started by hand, it still copies only its own two files.
+    if (const auto request = setup::elevatedCopyRequest(
+            platform::win32::toUtf8(GetCommandLineW()), *edition)) {
+        if (!request->setFolder) return setup::kElevatedCopyRefused;
+        platform::win32::Win32Files files(edition->setCode);
+        return setup::runElevatedCopy(files, *edition, *request->setFolder);
+    }
+
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();
     const std::string arguments = platform::win32::commandLineArguments();
     // Nothing to log: end at once, as ever.
     if (!running && arguments.empty()) return setup::kAlreadyRunning;
-
-    // The build makes exes only of the grades in the table.
-    const auto edition = setup::editionForGrade(JIMORU_GRADE);
-    if (!edition) return setup::kUnexpectedError;
 
     platform::win32::Win32Platform system(instance, edition->setCode);
     platform::win32::Win32LogFiles logFiles;

@@ -12,7 +12,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
 # Link-time optimisation for the editions only: GoogleTest under LTO makes
 # this GCC crash (binds_to_current_def_p). Every object is compiled fat, so
 # the test programs link the plain code of the same objects, and a target
-# asks for LTO with the property JIMORU_LTO.
+# asks for LTO with the property JIMORU_LTO. The editions are optimised as one
+# partition: split into several, the same crash comes back for sound code
+# (the elevated copy beside the single-instance lock in wWinMain), and a
+# program this small needs no more than one.
 add_compile_options("$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-flto=auto;-ffat-lto-objects>")
 # One partition: with several, this GCC crashes the same way on the editions'
 # own code once enough of it is shared between partitions, and one costs nothing

@@ -8,16 +8,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The one error number the sequence acts on: the file named does not exist.
-// Any other failure has the number 0; what it was shows in `system` and
-// `description`, which every report carries.
+// The error numbers the sequence acts on. Any other failure has the number 0;
+// what it was shows in `system` and `description`, which every report carries.
+// The file named does not exist:
 inline constexpr int kFileNotFound = 53;
+// The system refuses this user a folder that was to be made, or a file that
+// was to be made in it (a game under Program Files): a process with
+// administrator rights could do it.
+inline constexpr int kPermissionDenied = 70;
 
 struct Error {
-    int number = 0;             // kFileNotFound or 0
+    int number = 0;             // kFileNotFound, kPermissionDenied or 0
     std::uint32_t system = 0;   // the operating system's own code
     std::string description;    // that code and the system's own wording of it
 };
@@ -168,6 +173,15 @@ public:
     virtual Status flush(const std::string& app) = 0;
 };
 
+// Where the system puts what a program without a manifest writes into a
+// protected folder, and where such a program then reads it from first.
+struct VirtualStoreFolders {
+    std::string store;  // %LOCALAPPDATA%\VirtualStore; "" where the system names none
+    // The protected folders: Program Files (both, on 64-bit Windows) and the
+    // Windows folder, as the system names them.
+    std::vector<std::string> protectedFolders;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -175,9 +189,11 @@ public:
     virtual Result<std::string> programFolder() = 0;
     // The name of the file at `path` taken literally, or "" where there is none.
     virtual Result<std::string> findFile(const std::string& path) = 0;
+    // kPermissionDenied where this user may not make it there.
     virtual Status createFolder(const std::string& path) = 0;
     // Replaces `to` only once a complete copy is on disk; kFileNotFound means
-    // that `from` does not exist.
+    // that `from` does not exist, kPermissionDenied that this user may not make
+    // a file in the folder of `to`.
     virtual Status copyFile(const std::string& from, const std::string& to) = 0;
     // Whether both names are known to be one file: the same file on the same
     // volume, however it is spelled or linked. False where either cannot be
@@ -186,6 +202,7 @@ public:
     virtual Status deleteFile(const std::string& path) = 0;
     // The size of the file at `path` in bytes, for the log of a copy.
     virtual Result<std::uint64_t> fileSize(const std::string& path) = 0;
+    virtual VirtualStoreFolders virtualStore() = 0;
 };
 
 // A file that a run's log is appended to, a line at a time.
@@ -211,6 +228,19 @@ public:
     virtual std::int64_t milliseconds() = 0;
 };
 
+// This same program run again with administrator rights, for the one step
+// that needs them.
+class Elevation {
+public:
+    virtual ~Elevation() = default;
+    // Starts this program with `arguments` after the system has asked the user
+    // (or whoever may allow it) for administrator rights, and waits for it to
+    // end while `owner` and the other windows stay responsive. Its exit code;
+    // an error where it could not be started, with the system's
+    // ERROR_CANCELLED (1223) where the prompt was declined.
+    virtual Result<int> runElevated(Window& owner, const std::string& arguments) = 0;
+};
+
 struct Platform {
     Ui& ui;
     // The screen in its own pixels, for the title, which follows the density itself.
@@ -220,6 +250,7 @@ struct Platform {
     Screen& screenAt96Dpi;
     SettingsStore& settings;
     Files& files;
+    Elevation& elevation;
 };
 
 }  // namespace platform

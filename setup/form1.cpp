@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "progress/form2.h"
+#include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/unexpected_error.h"
+#include "setup/virtual_store.h"
 #include "setup/whole_number.h"
 
 namespace setup {
@@ -62,7 +64,12 @@ platform::Status Form1::load() {
     return {};
 }
 
-void Form1::onActivate() { window_->setMousePointer(platform::MousePointer::Default); }
+// The system's elevation prompt gives the title window back its activation
+// while the elevated copy is still at work.
+void Form1::onActivate() {
+    window_->setMousePointer(waitingForElevated_ ? platform::MousePointer::Hourglass
+                                                 : platform::MousePointer::Default);
+}
 
 void Form1::showTitle() {
     const int width = window_->clientWidth();
@@ -134,8 +141,10 @@ int Form1::install() {
     const std::string pictureFile = edition_.setCode + "PIC.DAT";
 
     // Usually fails only because the folder is there from an earlier run; a real
-    // problem shows up as a failed copy.
-    (void)platform_.files.createFolder(mainDir_ + setSection);
+    // problem shows up as a failed copy. One this user may not make, in a game
+    // under Program Files, is left to the elevated copy (copyHereOrElevated).
+    const auto folderMade = platform_.files.createFolder(mainDir_ + setSection);
+    setFolderRefused_ = !folderMade && folderMade.error().number == platform::kPermissionDenied;
 
     const auto questionCopied =
         copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
@@ -171,6 +180,9 @@ int Form1::install() {
     if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
     if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
 
+    // The game reads a set an older setup left in the VirtualStore first.
+    refreshVirtualStore(setDir, {questionFile, pictureFile});
+
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
     // The set is installed and recorded by now; a progress window the system
@@ -189,7 +201,7 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     // Started from the set's own folder, or from one it links to: copying the
     // file onto itself and then deleting the source would leave nothing.
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
-    const auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
+    const auto copied = copyHereOrElevated(name, setDir);
     if (copied) return true;
     if (copied.error().number == platform::kFileNotFound) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
@@ -197,6 +209,54 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     }
     window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
     return std::unexpected(closeAndEnd(notCopiedCode));
+}
+
+platform::Status Form1::copyHereOrElevated(const std::string& name, const std::string& setDir) {
+    if (!elevatedEnd_) {
+        auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
+        // A missing source is found before anything is written, so it is told
+        // as ever, without asking for rights that would not help.
+        if (copied || copied.error().number == platform::kFileNotFound) return copied;
+        if (!setFolderRefused_ && copied.error().number != platform::kPermissionDenied)
+            return copied;
+        elevatedEnd_ = copyElevated(setDir);
+    }
+
+    // The elevated copy copies both files, the question file first; this is
+    // what its end says of `name`. Declined, not started or ended otherwise,
+    // it copied nothing.
+    const platform::Result<int>& end = *elevatedEnd_;
+    const int code = end ? *end : kElevatedQuestionNotCopied;
+    const bool question = name == edition_.setCode + "Q.DAT";
+    const bool pictureFailed = code == kElevatedPictureNotCopied || code == kElevatedPictureMissing;
+    if (code == kBothCopied || (question && pictureFailed)) return {};
+    platform::Error error = end ? platform::Error{} : end.error();
+    const bool missing = code == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
+    error.number = missing ? platform::kFileNotFound : 0;
+    return std::unexpected(error);
+}
+
+platform::Result<int> Form1::copyElevated(const std::string& setDir) {
+    waitingForElevated_ = true;
+    window_->setMousePointer(platform::MousePointer::Hourglass);
+    const std::string setFolder = setDir.substr(0, setDir.size() - 1);  // without its "\"
+    auto end = platform_.elevation.runElevated(*window_, elevatedCopyArguments(setFolder));
+    waitingForElevated_ = false;
+    window_->setMousePointer(platform::MousePointer::Default);
+    return end;
+}
+
+// Only files of this set that are there already: the VirtualStore is the
+// system's, and the rest of it is not ours to touch. Best effort: the set is
+// installed and recorded, and the game without such an older copy reads it.
+void Form1::refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names) {
+    const auto store = virtualStoreFolder(setDir, platform_.files.virtualStore());
+    if (!store) return;
+    for (const std::string& name : names) {
+        const auto found = platform_.files.findFile(*store + name);
+        if (found && toUpperAscii(*found) == name)
+            (void)platform_.files.copyFile(setDir + name, *store + name);
+    }
 }
 
 int Form1::failUnexpectedly(const platform::Error& error) {

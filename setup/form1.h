@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "setup/edition.h"
@@ -32,6 +33,11 @@ private:
     std::expected<bool, int> copyDataFile(const std::string& name, const std::string& setDir,
                                           const std::string& missingText, int missingCode,
                                           const std::string& notCopiedText, int notCopiedCode);
+    // The copy by this process, or where the set's folder refuses this user,
+    // what the elevated copy made of it (setup/elevated_copy.h).
+    platform::Status copyHereOrElevated(const std::string& name, const std::string& setDir);
+    platform::Result<int> copyElevated(const std::string& setDir);
+    void refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names);
     int closeAndEnd(int exitCode);
     int failUnexpectedly(const platform::Error& error);
 
@@ -43,6 +49,10 @@ private:
     const Edition edition_;
     std::string sourceDir_;
     std::string mainDir_;
+    bool setFolderRefused_ = false;  // this user may not make the set's folder
+    // How the elevated copy ended, once it has run: it copies both files.
+    std::optional<platform::Result<int>> elevatedEnd_;
+    bool waitingForElevated_ = false;
 };
 
 }  // namespace setup

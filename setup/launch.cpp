@@ -111,10 +111,12 @@ int runDecorated(const Launch& launch, const Edition& edition, bool silent, Log&
     platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
     platform::unattended::LoggingSettings settings(launch.platform.settings, log);
     platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
+    // Always: the elevated run needs the real window behind the UnattendedUi's.
+    platform::unattended::UnattendedElevation elevation(launch.platform.elevation, log);
     platform::Platform decorated{
         ui, launch.platform.screen, launch.platform.screenAt96Dpi,
         logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,
-        logged ? static_cast<platform::Files&>(files) : launch.platform.files};
+        logged ? static_cast<platform::Files&>(files) : launch.platform.files, elevation};
     return Form1(decorated, edition).run();
 }
 

@@ -161,7 +161,7 @@ private:
     std::size_t index_;
 };
 
-FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this} {}
 
 std::string FakePlatform::key(const std::string& app, const std::string& section,
                               const std::string& key) {
@@ -174,6 +174,10 @@ platform::Error FakePlatform::error(std::string description) {
 
 platform::Error FakePlatform::fileNotFound() {
     return platform::Error{platform::kFileNotFound, 2, "エラー 2: 指定されたファイルが見つかりません。"};
+}
+
+platform::Error FakePlatform::permissionDenied() {
+    return platform::Error{platform::kPermissionDenied, 5, "エラー 5: アクセスが拒否されました。"};
 }
 
 platform::Result<std::unique_ptr<platform::Window>> FakePlatform::createTitleWindow(
@@ -270,6 +274,8 @@ platform::Result<std::string> FakePlatform::findFile(const std::string& path) {
 
 platform::Status FakePlatform::createFolder(const std::string& path) {
     log.push_back("mkdir " + path);
+    if (auto failing = failingFolders.find(path); failing != failingFolders.end())
+        return std::unexpected(failing->second);
     if (!folders.insert(path).second) return std::unexpected(error("エラー 183: 既に存在するファイルを作成することはできません。"));
     return {};
 }
@@ -331,6 +337,14 @@ platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend
         return std::unexpected(failing->second);
     return std::unique_ptr<platform::LogFile>(
         std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0));
+}
+
+platform::Result<int> FakePlatform::runElevated(platform::Window& owner,
+                                                const std::string& arguments) {
+    (void)owner;
+    log.push_back("elevate " + arguments);
+    if (!elevated) throw std::logic_error("an elevated run that the test did not arrange");
+    return elevated(arguments);
 }
 
 platform::MessageResult FakePlatform::messageBox(const std::string& text,

@@ -4,6 +4,7 @@
 // modal loop.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,7 +38,8 @@ class FakePlatform final : public platform::Ui,
                            public platform::SettingsStore,
                            public platform::Files,
                            public platform::LogFiles,
-                           public platform::Clock {
+                           public platform::Clock,
+                           public platform::Elevation {
 public:
     // Its windows have no density of their own: the screen a program made for
     // 96 DPI sees is the one arranged here, as on a 96-DPI screen.
@@ -60,12 +62,17 @@ public:
     std::map<std::string, platform::Error> failingFlushes;  // by app
     std::map<std::string, std::string> files;      // path -> content
     std::set<std::string> folders;
+    std::map<std::string, platform::Error> failingFolders;  // by path, before "already there"
     std::map<std::string, platform::Result<std::string>> lookups;  // overrides findFile
     std::map<std::string, platform::Error> failingCopies;  // by target path
     long copyMs = 0;  // how long a copy takes, in virtual time
     // Names that are one file, by a link or a second spelling; either way round.
     std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
+    platform::VirtualStoreFolders virtualStoreFolders;
+    // The elevated run of this program: given its arguments, how it ends. A
+    // test that leads to one arranges it.
+    std::function<platform::Result<int>(const std::string& arguments)> elevated;
     // Windows and drawing boxes the system cannot make, by name: "Form1", "Form2", "Picture1".
     std::map<std::string, platform::Error> failingWindows;
     std::map<std::string, platform::Error> failingLogOpens;  // by path
@@ -85,6 +92,8 @@ public:
     // A failure other than a missing file, as the system words it.
     static platform::Error error(std::string description = "エラー 5: アクセスが拒否されました。");
     static platform::Error fileNotFound();
+    // The system refuses this user the folder, or a file in it.
+    static platform::Error permissionDenied();
 
     // platform::Ui
     platform::Result<std::unique_ptr<platform::Window>> createTitleWindow(
@@ -131,6 +140,12 @@ public:
 
     // platform::Clock: the virtual time.
     std::int64_t milliseconds() override { return nowMs; }
+
+    platform::VirtualStoreFolders virtualStore() override { return virtualStoreFolders; }
+
+    // platform::Elevation
+    platform::Result<int> runElevated(platform::Window& owner,
+                                      const std::string& arguments) override;
 
     // Used by the fake windows.
     platform::MessageResult nextAnswer();

@@ -41,6 +41,7 @@ public:
     Result<std::uint64_t> fileSize(const std::string& path) override {
         return inner_.fileSize(path);
     }
+    VirtualStoreFolders virtualStore() override { return inner_.virtualStore(); }
 
 private:
     Files& inner_;

@@ -63,8 +63,7 @@ private:
     Log& log_;
 };
 
-// Every Window the sequence holds was made here.
-// Every window handed to it is one of its own; a static cast, since a failed
+// Every Window the sequence holds was made here. A static cast, since a failed
 // dynamic one would bring the library's exception machinery into the exe.
 Window& inner(Window& window) { return static_cast<UnattendedWindow&>(window).inner(); }
 
@@ -107,6 +106,16 @@ MessageResult UnattendedUi::messageBox(const std::string& text, const std::strin
                                        MessageStyle style) {
     return report(log_, silent_, text, title,
                   [&] { return inner_.messageBox(text, title, style); });
+}
+
+Result<int> UnattendedElevation::runElevated(Window& owner, const std::string& arguments) {
+    log_.line(joined({"管理者権限での実行：", arguments}));
+    auto ended = inner_.runElevated(inner(owner), arguments);
+    if (ended)
+        log_.line(joined({"管理者権限での実行の終了コード：", std::to_string(*ended)}));
+    else
+        log_.failure("管理者権限での実行", arguments, ended.error());
+    return ended;
 }
 
 }  // namespace platform::unattended

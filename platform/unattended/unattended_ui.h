@@ -31,4 +31,18 @@ private:
     Log& log_;
 };
 
+// The elevated run of this program, for a run whose windows are the
+// UnattendedUi's: the prompt is owned by the real window, and the log says
+// what was asked and how it ended.
+class UnattendedElevation final : public Elevation {
+public:
+    UnattendedElevation(Elevation& inner, Log& log) : inner_(inner), log_(log) {}
+
+    Result<int> runElevated(Window& owner, const std::string& arguments) override;
+
+private:
+    Elevation& inner_;
+    Log& log_;
+};
+
 }  // namespace platform::unattended

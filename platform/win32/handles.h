@@ -59,7 +59,7 @@ private:
     H handle_{};
 };
 
-// Anything CloseHandle ends: files, the single-instance mutex.
+// Anything CloseHandle ends: files, the single-instance mutex, a process.
 using UniqueHandle = Unique<HANDLE, &CloseHandle>;
 using UniqueFile = UniqueHandle;
 using UniqueFind = Unique<HANDLE, &FindClose>;

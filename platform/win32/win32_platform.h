@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/win32/files/files.h"
 #include "platform/win32/settings_store.h"
+#include "platform/win32/system/elevation.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/ui/density.h"
 #include "platform/win32/ui/ui.h"
@@ -32,7 +33,8 @@ private:
     Win32Screen screenAt96Dpi_{PixelScale::designedAt96Dpi()};
     Win32SettingsStore settings_;
     Win32Files files_;
-    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_};
+    Win32Elevation elevation_;
+    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_, elevation_};
 };
 
 }  // namespace platform::win32

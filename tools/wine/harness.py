@@ -39,6 +39,9 @@ class Sandbox:
         self.width, self.height = (int(n) for n in size.split("x"))
         self.dpi = dpi
         self.env = None
+        # What every Wine program of the sandbox is started with: user= and
+        # group= for a sandbox of another user's (test_elevation.py).
+        self.run_as = {}
         self._children = []
 
     def start(self):
@@ -97,14 +100,15 @@ class Sandbox:
         # stall the program.
         with open(os.path.join(self.dir, "wine.log"), "ab") as log:
             child = subprocess.Popen(["wine", *args], env=self.env, cwd=cwd or self.dir,
-                                     stdin=stdin, stdout=stdout, stderr=log)
+                                     stdin=stdin, stdout=stdout, stderr=log,
+                                     **self.run_as)
         self._children.append(child)
         return child
 
     def wine(self, args, cwd=None, check=True):
         result = subprocess.run(["wine", *args], env=self.env, cwd=cwd or self.dir,
                                 stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=DEADLINE)
+                                timeout=DEADLINE, **self.run_as)
         if check and result.returncode != 0:
             raise RuntimeError(f"wine {args!r} -> {result.returncode}: "
                                f"{decode_console(result.stderr)}")

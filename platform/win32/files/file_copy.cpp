@@ -167,8 +167,10 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return failure(ERROR_ACCESS_DENIED);
 
+    // Refused in a folder this user may not write (kPermissionDenied); the
+    // checks above keep that from meaning anything else.
     auto temp = createTempBeside(target, tempPrefix);
-    if (!temp) return failure(temp.error());
+    if (!temp) return creationFailure(temp.error());
 
     const auto copied = copyContents(in.get(), temp->handle());
     if (!copied) return std::unexpected(copied.error());

@@ -13,7 +13,8 @@ namespace platform::win32 {
 // an absolute normal path, so a temporary name can be made beside it.
 // The temporary file is named `tempPrefix`<process id>~<attempt>.tmp, and what
 // a killed copy left under that form alone is removed. kFileNotFound only
-// where the source is missing.
+// where the source is missing, kPermissionDenied only where the temporary file
+// may not be made.
 Status copyThenReplace(const std::wstring& source, const std::wstring& target,
                        std::wstring_view tempPrefix);
 

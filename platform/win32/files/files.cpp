@@ -34,6 +34,20 @@ bool meansNothingThere(DWORD code) {
     }
 }
 
+// "" where it is not set.
+std::wstring environmentVariable(const wchar_t* name) {
+    auto value = fillGrowing(std::wstring(MAX_PATH, L'\0'), [name](std::wstring& buffer) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return BufferFill{GetLastError()};
+        // Too small: the size needed, terminating NUL included.
+        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+        return BufferFill{ERROR_SUCCESS, length};
+    });
+    return value ? std::move(*value) : std::wstring();
+}
+
 // Besides * and ?, FindFirstFile treats < > " as the old DOS wildcards.
 bool hasWildcard(std::wstring_view name) {
     return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
@@ -104,7 +118,7 @@ Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(L"~") {
     tempPrefix_ += L"copy~";
 }
 
-Result<std::string> Win32Files::programFolder() {
+Result<std::wstring> programPath() {
     auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -114,6 +128,12 @@ Result<std::string> Win32Files::programFolder() {
         return BufferFill{ERROR_SUCCESS, length};
     });
     if (!path) return failure(path.error());
+    return std::move(*path);
+}
+
+Result<std::string> Win32Files::programFolder() {
+    auto path = programPath();
+    if (!path) return std::unexpected(path.error());
     return toUtf8(folderOfModule(std::move(*path)));
 }
 
@@ -150,7 +170,7 @@ Result<std::string> Win32Files::findFile(const std::string& path) {
 Status Win32Files::createFolder(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    if (!CreateDirectoryW(target->c_str(), nullptr)) return lastFailure();
+    if (!CreateDirectoryW(target->c_str(), nullptr)) return creationFailure(GetLastError());
     return {};
 }
 
@@ -189,6 +209,25 @@ Result<std::uint64_t> Win32Files::fileSize(const std::string& path) {
     if (!GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &data))
         return fileFailure(GetLastError());
     return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
+VirtualStoreFolders Win32Files::virtualStore() {
+    VirtualStoreFolders folders;
+    if (const std::wstring local = environmentVariable(L"LOCALAPPDATA"); isAbsolute(local))
+        folders.store = toUtf8(local) + "\\VirtualStore";
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"})
+        if (const std::wstring folder = environmentVariable(name); isAbsolute(folder))
+            folders.protectedFolders.push_back(toUtf8(folder));
+    // The system's own, not the one a terminal server session gives each user.
+    const auto windows = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
+        const UINT length =
+            GetSystemWindowsDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (length == 0) return BufferFill{GetLastError()};
+        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+        return BufferFill{ERROR_SUCCESS, length};
+    });
+    if (windows && isAbsolute(*windows)) folders.protectedFolders.push_back(toUtf8(*windows));
+    return folders;
 }
 
 }  // namespace platform::win32

@@ -21,10 +21,17 @@ public:
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;
+    // From the environment the system gives every process: LOCALAPPDATA,
+    // ProgramFiles, ProgramFiles(x86) and ProgramW6432 (a 32-bit program on
+    // 64-bit Windows sees both Program Files only so), and the Windows folder.
+    VirtualStoreFolders virtualStore() override;
 
 private:
     std::wstring tempPrefix_;
 };
+
+// The running program's own file, as the loader reports it.
+Result<std::wstring> programPath();
 
 // The folder part of a module path as the loader reports it, back in the normal
 // form: "C:\" for a drive's root, no trailing separator anywhere else.

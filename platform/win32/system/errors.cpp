@@ -36,4 +36,9 @@ std::unexpected<Error> fileFailure(std::uint32_t code) {
     return failure(code);
 }
 
+std::unexpected<Error> creationFailure(std::uint32_t code) {
+    if (code == ERROR_ACCESS_DENIED) return std::unexpected(systemError(code, kPermissionDenied));
+    return failure(code);
+}
+
 }  // namespace platform::win32

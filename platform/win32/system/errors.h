@@ -24,4 +24,8 @@ std::unexpected<Error> lastFailure();  // with GetLastError()'s code
 // there, that is kFileNotFound.
 std::unexpected<Error> fileFailure(std::uint32_t code);
 
+// A folder, or a file in one, could not be made: where the system refuses
+// this user, that is kPermissionDenied.
+std::unexpected<Error> creationFailure(std::uint32_t code);
+
 }  // namespace platform::win32

@@ -1,0 +1,72 @@
+#include "platform/win32/system/elevation.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/win32/files/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system/errors.h"
+#include "platform/win32/system/growing_buffer.h"
+#include "platform/win32/system/text.h"
+#include "platform/win32/ui/message_wait.h"
+#include "platform/win32/ui/window.h"
+
+namespace platform::win32 {
+
+namespace {
+
+using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+
+// Loaded only when a run needs it, from the system folder by its full name:
+// every start would otherwise pay for a large DLL that most runs never use.
+// It stays loaded: the shell may leave threads of its own running in it, and
+// unloading it under them would crash the setup on its way out.
+Result<ShellExecuteExFn> shellExecuteEx() {
+    const auto folder = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
+        const UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (length == 0) return BufferFill{GetLastError()};
+        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+        return BufferFill{ERROR_SUCCESS, length};
+    });
+    if (!folder) return failure(folder.error());
+    const HMODULE shell = LoadLibraryW((*folder + L"\\shell32.dll").c_str());
+    if (!shell) return lastFailure();
+    const auto function = reinterpret_cast<ShellExecuteExFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell, "ShellExecuteExW")));
+    if (!function) return lastFailure();
+    return function;
+}
+
+}  // namespace
+
+Result<int> Win32Elevation::runElevated(Window& owner, const std::string& arguments) {
+    const auto program = programPath();
+    if (!program) return std::unexpected(program.error());
+    const auto execute = shellExecuteEx();
+    if (!execute) return std::unexpected(execute.error());
+
+    const std::wstring parameters = toWide(arguments);
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    // The process's handle, to wait on and read its end from, and the start
+    // finished before the call returns.
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    // Owned by the title window, the prompt comes to the front instead of
+    // flashing in the task bar.
+    run.hwnd = dynamic_cast<Win32Window&>(owner).hwnd();
+    run.lpVerb = L"runas";
+    run.lpFile = program->c_str();
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_HIDE;
+    // ERROR_CANCELLED where the prompt was declined.
+    if (!(*execute)(&run)) return lastFailure();
+    const UniqueHandle process(run.hProcess);
+    if (!process) return failure(ERROR_INVALID_HANDLE);
+
+    if (!waitPumpingMessages(process.get())) return lastFailure();
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.get(), &code)) return lastFailure();
+    return static_cast<int>(code);
+}
+
+}  // namespace platform::win32

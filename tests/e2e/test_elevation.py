@@ -1,0 +1,373 @@
+"""G6SETUP.EXE with the game in a folder the user may not write, as under
+Program Files: the setup hands its two copies to itself run again elevated
+(/ElevatedCopy), which refuses anything but its own set folder; and the set
+an older setup left in the user's VirtualStore is replaced.
+
+Wine enforces no Windows access rights but the host's own, so these run Wine
+as an unprivileged Linux user of their own, in a prefix that is that user's,
+with the game's folder owned by root. Wine's "runas" starts the elevated copy
+as that same user: it meets the same refusal, unless the test makes the
+folder writable the moment it starts (see ExeOpenGate)."""
+
+import ctypes
+import fcntl
+import glob
+import os
+import pwd
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
+from setup_case import COMPLETION, CONFIRMATION, QUESTION_NOT_COPIED, SetupCase  # noqa: E402
+
+O = harness.OPTIONS
+USER = "jimoru-e2e"
+SWITCH = "/ElevatedCopy"
+REFUSED = 22  # the elevated copy's code for arguments it does not accept
+PROTECTED_GAME_DIR = "C:\\Program Files (x86)\\ジモルガ\\"
+SET_FOLDER = PROTECTED_GAME_DIR + "G6JMR"
+TEMP_PATTERN = "~g6copy*.tmp"
+ENVIRONMENT_KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
+MiB = 1024 * 1024
+
+
+def unprivileged_user(work):
+    """(uid, gid) of a user with no rights of its own, made the first time;
+    or the reason why there can be none here."""
+    if os.geteuid() != 0:
+        return None, "needs root, to make a user and run Wine as it"
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "unprivileged-user.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # tests running side by side
+        try:
+            entry = pwd.getpwnam(USER)
+        except KeyError:
+            made = subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
+                                   "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin",
+                                   USER], capture_output=True, text=True)
+            if made.returncode != 0:
+                return None, f"useradd {USER} failed: {made.stderr.strip() or made.returncode}"
+            entry = pwd.getpwnam(USER)
+    # Wine, the tests' programs and the sandbox all lie below the build tree.
+    reach = subprocess.run(["test", "-r", O["driver"]], user=entry.pw_uid, group=entry.pw_gid,
+                           extra_groups=[])
+    if reach.returncode != 0:
+        return None, f"{USER} cannot read the build tree ({O['driver']})"
+    return (entry.pw_uid, entry.pw_gid), None
+
+
+def chown_tree(path, uid, gid):
+    os.chown(path, uid, gid, follow_symlinks=False)
+    for folder, dirs, files in os.walk(path):
+        for name in dirs + files:
+            os.chown(os.path.join(folder, name), uid, gid, follow_symlinks=False)
+
+
+class UserSandbox(harness.Sandbox):
+    """A sandbox whose prefix, wineserver and programs are the unprivileged
+    user's. Made as root like any other, then handed over."""
+
+    def __init__(self, directory, uid, gid):
+        super().__init__(directory)
+        self.uid, self.gid = uid, gid
+
+    def start(self):
+        super().start()
+        # Copies of its own, not the hard links to the shared template that
+        # every other sandbox reads; and not root's wineserver, whose folder
+        # Debian's Wine keeps in the prefix.
+        prefix = self.prefix
+        subprocess.run(["cp", "-a", prefix, prefix + ".own"], check=True, timeout=300)
+        shutil.rmtree(prefix)
+        os.rename(prefix + ".own", prefix)
+        if os.path.exists(os.path.join(prefix, "wineserver")):
+            os.remove(os.path.join(prefix, "wineserver"))
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home, exist_ok=True)
+        for path in (prefix, home):
+            chown_tree(path, self.uid, self.gid)
+        self.env.update(HOME=home, USER=USER, LOGNAME=USER)
+        self.run_as = dict(user=self.uid, group=self.gid, extra_groups=[])
+        return self
+
+    def stop(self):
+        if self.run_as:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=120, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, **self.run_as)
+        super().stop()
+
+
+def elevated_copy_of(uid):
+    """(pid, argv) of the user's process that carries the switch, if any."""
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            if os.stat(f"/proc/{name}").st_uid != uid:
+                continue
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+        except OSError:
+            continue  # gone meanwhile
+        if any(SWITCH in a for a in argv):
+            return int(name), argv
+    return None
+
+
+class ExeOpenGate:
+    """Holds every opening of the setup's exe until it has looked for the
+    elevated copy among the user's processes, and calls on_start(pid) the
+    first time it is there. Wine maps a program's exe before any of its code
+    runs, so the elevated copy cannot start its work before on_start is done:
+    a test of what happens "the moment it starts" needs no luck with timing.
+    Uses the kernel's fanotify permission events, which need root."""
+
+    _EVENT = struct.Struct("<IBBHQii")  # struct fanotify_event_metadata
+    _RESPONSE = struct.Struct("<iI")    # struct fanotify_response
+
+    def __init__(self, exe, uid, on_start=None):
+        self.uid = uid
+        self.on_start = on_start
+        self.pid = None
+        self.argv = None
+        self.seen = threading.Event()
+        self.refused = None
+        self._done = False
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int,
+                                       ctypes.c_char_p]
+        self._fd = libc.fanotify_init(0x01 | 0x04, os.O_RDONLY | os.O_LARGEFILE)  # CLOEXEC, CONTENT
+        if self._fd < 0:
+            self.refused = os.strerror(ctypes.get_errno())
+            return
+        # FAN_MARK_ADD, FAN_OPEN_PERM, relative to no folder.
+        if libc.fanotify_mark(self._fd, 0x01, 0x00010000, -100, exe.encode()) != 0:
+            self.refused = os.strerror(ctypes.get_errno())
+            os.close(self._fd)
+            self._fd = -1
+            return
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while not self._done:
+            if not select.select([self._fd], [], [], 0.1)[0]:
+                continue
+            data = os.read(self._fd, 4096)
+            at = 0
+            while at + self._EVENT.size <= len(data):
+                length, *_, event_fd, _ = self._EVENT.unpack_from(data, at)
+                at += length
+                try:
+                    if self.argv is None and (found := elevated_copy_of(self.uid)):
+                        self.pid, self.argv = found
+                        if self.on_start:
+                            self.on_start(self.pid)
+                        self.seen.set()
+                finally:
+                    if event_fd >= 0:  # allowed whatever happens, or Wine stands still
+                        os.write(self._fd, self._RESPONSE.pack(event_fd, 0x01))  # FAN_ALLOW
+                        os.close(event_fd)
+
+    def close(self):
+        if self._fd >= 0:
+            self._done = True
+            self._thread.join(timeout=DEADLINE)
+            os.close(self._fd)  # what is still held, the kernel allows
+            self._fd = -1
+
+
+class ElevationTest(SetupCase):
+    # -- fixture
+
+    def user_sandbox(self, name=None):
+        user, why = unprivileged_user(O["work"])
+        if why:
+            self.skipTest(f"running Wine as an unprivileged user {why}")
+        sandbox = UserSandbox(os.path.join(O["work"], name or self._testMethodName),
+                              *user)
+        self.addCleanup(sandbox.stop)
+        return sandbox.start()
+
+    def protected_run(self, sandbox):
+        """The game in Program Files (x86), root's and not writable; the setup
+        beside its data in a folder of the user's."""
+        run = harness.SetupRun(sandbox, O["setup"], O["standin"]).lay_out(
+            game_dir=PROTECTED_GAME_DIR)
+        chown_tree(run.host_path(), sandbox.uid, sandbox.gid)
+        for folder in (run.sandbox.host_path(PROTECTED_GAME_DIR),
+                       os.path.dirname(run.sandbox.host_path(PROTECTED_GAME_DIR).rstrip("/"))):
+            os.chown(folder, 0, 0)
+            os.chmod(folder, 0o755)
+        # Really refused: the user may not make a folder in the game's.
+        probe = subprocess.run(["mkdir", run.set_path()], **sandbox.run_as,
+                               capture_output=True)
+        self.assertNotEqual(0, probe.returncode, "the game's folder is writable for the user")
+        return run
+
+    def gate(self, run, on_start=None):
+        gate = ExeOpenGate(run.host_path(run.exe_name), run.sandbox.uid, on_start)
+        if gate.refused:
+            self.skipTest("holding the elevated copy at its start needs fanotify "
+                          f"permission events, which this machine refused: {gate.refused}")
+        self.addCleanup(gate.close)
+        return gate
+
+    def assertElevatedCopyOf(self, gate):
+        self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
+        # Wine's loader has the arguments as the system split them, the folder
+        # in one piece however many spaces it holds.
+        self.assertEqual([SWITCH, SET_FOLDER], gate.argv[-2:], gate.argv)
+
+    # -- the elevated copy asked for
+
+    def test_elevation_refused_ends_as_a_failed_copy(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        before = self.state(run)
+        gate = self.gate(run)
+
+        run.start()
+        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+        self.assertEqual(8, run.wait())
+        self.assertElevatedCopyOf(gate)
+        self.assertEqual(before, self.state(run), "sources, game folder or settings changed")
+
+    def test_elevation_allowed_completes_the_installation(self):
+        cases = {
+            # The set's folder cannot be made.
+            "no_set_folder": False,
+            # It is there, root's, with an older set, and takes no new file.
+            "set_folder_not_writable": True,
+        }
+        for name, folder_there in cases.items():
+            with self.subTest(name):
+                sandbox = self.user_sandbox(name=f"test_elevation_allowed_{name}")
+                run = self.protected_run(sandbox)
+                if folder_there:
+                    os.mkdir(run.set_path(), 0o755)
+                    harness.write(run.set_path("G6Q.DAT"), b"older questions")
+                    harness.write(run.set_path("G6PIC.DAT"), b"older pictures")
+                # Large enough that the elevated copy is caught while at work.
+                question = os.urandom(64 * MiB)
+                harness.write(run.host_path("G6Q.DAT"), question)
+                writable = run.set_path() if folder_there else run.sandbox.host_path(
+                    PROTECTED_GAME_DIR)
+                gate = self.gate(run, on_start=lambda pid: os.chmod(writable, 0o777))
+
+                run.start()
+                driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                                                 "box", "press=OK", "gone=G6SETUP_Form1"],
+                                   timeout=120)
+                driver.expect("window")
+                self.assertBox(driver.expect("box"), CONFIRMATION)
+                driver.expect("pressed")
+                self.assertTrue(gate.seen.wait(DEADLINE), "no elevated copy was started")
+                self.assertElevatedCopyOf(gate)
+                self.check_waiting(sandbox, run, gate.pid)
+                self.assertBox(driver.expect("box", deadline=120), COMPLETION)
+                self.assertFinished(driver, ["pressed", "gone"])
+                self.assertEqual(0, run.wait())
+
+                self.assertEqual(["G6PIC.DAT", "G6Q.DAT"], sorted(os.listdir(run.set_path())))
+                self.assertTrue(harness.read(run.set_path("G6Q.DAT")) == question)
+                self.assertEqual(PICTURE_BYTES, harness.read(run.set_path("G6PIC.DAT")))
+                self.assertEqual(["G6SETUP.EXE"], os.listdir(run.host_path()))
+                settings = sandbox.settings()
+                self.assertEqual("1", settings["SYSTEM"].get("G6SET"), settings)
+                self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings.get("G6JMR"))
+
+    def check_waiting(self, sandbox, run, pid):
+        """With the elevated copy held in the middle of its copy, the setup
+        waits for it with its title window answering, the hourglass up."""
+        in_copy = harness.wait_until(
+            lambda: glob.glob(os.path.join(run.set_path(), TEMP_PATTERN)), interval=0.001)
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            self.assertTrue(in_copy, "the elevated copy made no temporary file")
+            self.assertTrue(os.path.exists(f"/proc/{pid}"), "the elevated copy has ended")
+            pointer = harness.XPointer(sandbox.env["DISPLAY"])
+            self.addCleanup(pointer.close)
+            self.assertEqual("wait", harness.pointer_shape_at(
+                pointer, sandbox.width // 2, sandbox.height - 50, "wait", 30),
+                "the pointer over the title window while the elevated copy works")
+            self.assertIsNone(run.process.poll(), "the setup did not wait")
+        finally:
+            os.kill(pid, signal.SIGCONT)
+
+    # -- the elevated copy started by hand
+
+    def test_forged_elevated_copy_refuses(self):
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        exe = f'"{run.setup_dir}G6SETUP.EXE"'
+        game = run.game_dir
+        forged = {
+            "relative": f"{SWITCH} G6JMR",
+            "relative_up": f"{SWITCH} ..\\ジモルガ\\G6JMR",
+            "another_name": f'{SWITCH} "{game}G6DATA"',
+            "another_editions_folder": f'{SWITCH} "{game}G3JMR"',
+            "a_file_in_the_set_folder": f'{SWITCH} "{game}G6JMR\\G6Q.DAT"',
+            "a_system_file": f"{SWITCH} C:\\windows\\system32\\evil.dll",
+            "dots": f'{SWITCH} "{game}G6JMR\\..\\..\\windows\\G6JMR\\.."',
+            "a_device_path": f'{SWITCH} "\\\\?\\{game}G6JMR"',
+            "an_extra_argument": f'{SWITCH} "{game}G6JMR" extra',
+            "an_escaped_closing_quote": f'{SWITCH} "{game}G6JMR\\"',
+            "no_folder": SWITCH,
+        }
+        steps = []
+        for arguments in forged.values():
+            steps += [f"start={exe} {arguments}", "exited"]
+        before = self.state(run)
+        events, rc = harness.Driver(sandbox, O["driver"], steps).finish()
+        self.assertEqual(0, rc, events)
+        codes = [e["code"] for e in events if e.kind == "exited"]
+        self.assertEqual(dict.fromkeys(forged, str(REFUSED)), dict(zip(forged, codes)))
+        self.assertEqual(before, self.state(run), "a refused elevated copy changed something")
+
+        # What one accepted can do at the most: its own two files into a set
+        # folder, and nothing else.
+        events, rc = harness.Driver(sandbox, O["driver"], [
+            f'start={exe} {SWITCH} "{game}g6jmr"', "exited"]).finish()
+        self.assertEqual("0", events[-1]["code"], events)
+        accepted = sandbox.host_path(game + "g6jmr\\")
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
+                         harness.snapshot(accepted))
+        self.assertEqual(before[1], harness.snapshot(run.host_path()), "a source was touched")
+        self.assertEqual(before[2], sandbox.settings())
+
+    # -- the game's VirtualStore
+
+    def test_virtual_store_set_is_replaced(self):
+        sandbox = self.sandbox()
+        # A 32-bit program's view of 64-bit Windows, which a 32-bit prefix lacks.
+        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramFiles(x86)", "/t", "REG_SZ",
+                      "/d", "C:\\Program Files (x86)", "/f"])
+        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramW6432", "/t", "REG_SZ",
+                      "/d", "C:\\Program Files", "/f"])
+        local = harness.decode_console(
+            sandbox.wine(["cmd", "/c", "echo %LOCALAPPDATA%"]).stdout).strip()
+        store = sandbox.host_path(local + "\\VirtualStore\\Program Files (x86)\\ジモルガ\\G6JMR\\")
+        os.makedirs(store)
+        harness.write(os.path.join(store, "G6Q.DAT"), b"older questions")
+        harness.write(os.path.join(store, "メモ.txt"), b"the family's own")
+
+        run = self.setup_run(sandbox, game_dir=PROTECTED_GAME_DIR)
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+
+        self.assertEqual(QUESTION_BYTES, harness.read(run.set_path("G6Q.DAT")))
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "メモ.txt": b"the family's own"},
+                         harness.snapshot(store), "only the set's own file there is replaced")
+
+
+if __name__ == "__main__":
+    harness.main()
