@@ -1,5 +1,7 @@
 #include "setup/elevated_copy.h"
 
+#include "setup/command_line.h"
+
 namespace setup {
 
 namespace {
@@ -35,11 +37,8 @@ bool isDotsOnly(std::string_view part) {
 
 }  // namespace
 
-// The rules of CommandLineToArgvW, as Windows has kept them since 2008: the
-// program's name ends at the next quote or blank with no escapes; after it,
-// 2n backslashes before a quote are n and the quote opens or closes quoting,
-// 2n+1 are n and a literal quote, and a quote that directly follows a closing
-// one is literal.
+// The program's name ends at the next quote or blank, with no escapes; what
+// follows is split as the setup's switches are (splitArguments).
 std::vector<std::string> commandLineArguments(std::string_view line) {
     size_t at = 0;
     if (at < line.size() && line[at] == '"') {
@@ -48,49 +47,7 @@ std::vector<std::string> commandLineArguments(std::string_view line) {
     } else {
         while (at < line.size() && !isBlank(line[at])) ++at;
     }
-    while (at < line.size() && isBlank(line[at])) ++at;
-
-    std::vector<std::string> arguments;
-    if (at == line.size()) return arguments;
-    std::string current;
-    int quotes = 0;  // 1 while quoted
-    size_t backslashes = 0;
-    while (at < line.size()) {
-        const char c = line[at];
-        if (isBlank(c) && quotes == 0) {
-            arguments.push_back(std::move(current));
-            current.clear();
-            backslashes = 0;
-            while (at < line.size() && isBlank(line[at])) ++at;
-            if (at == line.size()) return arguments;
-        } else if (c == '\\') {
-            current += c;
-            ++backslashes;
-            ++at;
-        } else if (c == '"') {
-            current.resize(current.size() - backslashes / 2);
-            if (backslashes % 2 == 0) {
-                ++quotes;
-            } else {
-                current.back() = '"';
-            }
-            ++at;
-            backslashes = 0;
-            for (; at < line.size() && line[at] == '"'; ++at) {
-                if (++quotes == 3) {
-                    current += '"';
-                    quotes = 0;
-                }
-            }
-            if (quotes == 2) quotes = 0;
-        } else {
-            current += c;
-            backslashes = 0;
-            ++at;
-        }
-    }
-    arguments.push_back(std::move(current));
-    return arguments;
+    return splitArguments(line.substr(at));
 }
 
 std::string quoteArgument(std::string_view argument) {
