@@ -182,6 +182,22 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
     EXPECT_EQ(GetActiveWindow(), titleHwnd);
 }
 
+// taskkill without /F sends WM_CLOSE to every top-level window of the
+// process: the hidden owner's going would take the title and the progress
+// window with it.
+TEST_F(WindowsTest, NoWindowOfTheSetupGoesAtAClose) {
+    showTitle();
+    auto progress = ui.createProgressWindow(*title).value();
+    progress->showModeless();
+    const HWND windows[] = {GetWindow(hwndOf(*title), GW_OWNER), hwndOf(*title),
+                            hwndOf(*progress)};
+    for (const HWND hwnd : windows) {
+        SCOPED_TRACE(g6test::className(hwnd));
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        for (const HWND each : windows) EXPECT_TRUE(IsWindow(each)) << g6test::className(each);
+    }
+}
+
 TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
     showTitle();
     const HWND hwnd = hwndOf(*title);

@@ -107,6 +107,11 @@ LRESULT Win32Window::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         case WM_SETCURSOR:
             if (pointer_.onSetCursor(hwnd, wParam, lParam)) return TRUE;
             break;
+        case WM_CLOSE:
+            // Alt+F4 reaches even a window without a close box, and taskkill
+            // without /F posts WM_CLOSE to every top-level window: the setup
+            // alone decides when a window of its goes (see unload()).
+            return 0;
         default:
             break;
     }
