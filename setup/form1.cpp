@@ -29,6 +29,7 @@ constexpr char kApp[] = "JIMORU";
 constexpr char kSystem[] = "SYSTEM";
 constexpr char kNotInstalled[] = "UnInst";
 constexpr char kGameExe[] = "JIMORU.EXE";
+constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
 
 std::string toUpperAscii(std::string text) {
     for (char& c : text)
@@ -59,6 +60,8 @@ platform::Status Form1::load() {
     window_ = std::move(*window);
     label1_ = platform_.ui.createLabel(*window_, kCreationFont, kGrey);
     label2_ = platform_.ui.createLabel(*window_, kCreationFont, kWhite);
+    // A logoff before the copies ends the setup as a cancel does: nothing is touched yet.
+    window_->exitOnSessionEnd(kCancelled);
     return {};
 }
 
@@ -137,6 +140,8 @@ int Form1::install() {
     // problem shows up as a failed copy.
     (void)platform_.files.createFolder(mainDir_ + setSection);
 
+    // From the first copy until the settings are saved a logoff waits, and is told why.
+    shutdownHold_ = window_->holdShutdown(kInstalling);
     const auto questionCopied =
         copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
                      edition_.questionNotCopiedText, kQuestionFileNotCopied);
@@ -160,6 +165,7 @@ int Form1::install() {
     }
     saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
     saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
+    shutdownHold_.reset();
     if (!saved) {
         window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                             MessageStyle::CriticalOk);
@@ -186,6 +192,7 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
     const auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
     if (copied) return true;
+    shutdownHold_.reset();  // the box waits for the person, a logoff need not
     if (copied.error().number == platform::kFileNotFound) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
         return std::unexpected(closeAndEnd(missingCode));

@@ -198,6 +198,31 @@ TEST_F(WindowsTest, NoWindowOfTheSetupGoesAtAClose) {
     }
 }
 
+// A logoff is refused while a hold lasts and allowed otherwise. A session
+// that does not end, or that ends once the file work has begun, does not end
+// the process here: this test would not finish.
+TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
+    const HWND hwnd = hwndOf(*title);
+    const auto mayEnd = [&] {
+        return SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    };
+    title->exitOnSessionEnd(1);
+    EXPECT_EQ(mayEnd(), TRUE);
+    SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program refused
+
+    auto hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
+    EXPECT_EQ(mayEnd(), FALSE);
+    hold.reset();
+    EXPECT_EQ(mayEnd(), TRUE);
+    SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(IsWindow(hwnd));
+
+    // A block may outlive its window.
+    hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
+    title.reset();
+    hold.reset();
+}
+
 TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
     showTitle();
     const HWND hwnd = hwndOf(*title);
