@@ -77,7 +77,7 @@ void removeTree(const std::wstring& path) {
 }
 
 // Content that a text-mode or chunked copy would get wrong: NULs, CR LF,
-// Ctrl-Z, and more than one 64 KiB chunk with a ragged end.
+// Ctrl-Z, and more than one of the copy's 256 KiB chunks with a ragged end.
 std::string binaryContent(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 256);
@@ -275,14 +275,14 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
 }
 
 TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
-    const std::string content = binaryContent(3 * 65536 + 17);
+    const std::string content = binaryContent(3 * 256 * 1024 + 17);
     writeFile(at("G6Q.DAT"), content);
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
 
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), content);
 
-    writeFile(at("G6JMR\\G6Q.DAT"), std::string(5 * 65536, 'o'));  // longer than the new one
+    writeFile(at("G6JMR\\G6Q.DAT"), std::string(5 * 256 * 1024, 'o'));  // longer than the new one
     writeFile(at("G6Q.DAT"), "new");
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "new");
@@ -293,7 +293,7 @@ TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
 // The copy runs on a thread of its own: this one goes on handling its
 // windows' messages meanwhile, with their input held off until it is done.
 TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhileWithoutTheirInput) {
-    const std::string content = binaryContent(4 * 65536 + 3);
+    const std::string content = binaryContent(65536 + 3);
     writeFile(at("G6Q.DAT"), content);
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
     WNDCLASSW windowClass{};

@@ -54,7 +54,8 @@ private:
     int count_ = 0;
 };
 
-// Until `thread` has ended. A WM_QUIT is kept for the loop outside.
+// Until `thread` has ended, or the wait fails. A WM_QUIT is kept for the loop
+// outside.
 void handleMessagesUntilDone(HANDLE thread) {
     std::optional<int> quit;
     while (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
@@ -69,8 +70,6 @@ void handleMessagesUntilDone(HANDLE thread) {
             DispatchMessageW(&message);
         }
     }
-    // Ended, or the wait itself failed: the work may not outlive its caller.
-    WaitForSingleObject(thread, INFINITE);
     if (quit) PostQuitMessage(*quit);
 }
 
@@ -78,7 +77,7 @@ void handleMessagesUntilDone(HANDLE thread) {
 
 Status runOnWorker(void (*work)(void* context), void* context) {
     Job job{work, context};
-    const UniqueHandle thread(CreateThread(nullptr, 0, &runJob, &job, 0, nullptr));
+    const JoinedThread thread(&runJob, &job);
     if (!thread) return lastFailure();
     const InputHeldOff heldOff;
     handleMessagesUntilDone(thread.get());
