@@ -26,7 +26,7 @@ def close_by_driver(how):
         test.assertEqual(0, rc, events)
         closed = events[-1]
         test.assertLessEqual(SETUP_WINDOWS, set(closed["classes"].split(",")), closed)
-        test.assertEqual("", closed["missed"], closed)
+        test.assertFalse(SETUP_WINDOWS & set(closed["missed"].split(",")), closed)
     return close
 
 

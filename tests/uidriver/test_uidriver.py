@@ -93,18 +93,20 @@ class DriverTest(unittest.TestCase):
 
     def test_close_every_window(self):
         # A hidden window of the process is reached as well; "all" posts to
-        # every window once, "each" sends to every window once more.
+        # every window once, "each" sends to every window once more. Wine's
+        # own IME window of the process may go at the first and be missed by
+        # the second.
         sandbox = self.sandbox()
         sandbox.spawn([O["target"], "--count-closes", "UIDRIVER_Closes"])
         driver = harness.Driver(sandbox, O["driver"],
                                 ["window=UIDRIVER_Closes", "close=all", "close=each"])
         driver.expect("window")
+        ours = {"UIDRIVER_Closes", "UIDRIVER_Closes_Hidden"}
         for how in ("all", "each"):
             closed = driver.expect("closed")
             self.assertEqual(how, closed.rest.split()[0])
-            self.assertLessEqual({"UIDRIVER_Closes", "UIDRIVER_Closes_Hidden"},
-                                 set(closed["classes"].split(",")), closed)
-            self.assertEqual("", closed["missed"])
+            self.assertLessEqual(ours, set(closed["classes"].split(",")), closed)
+            self.assertFalse(ours & set(closed["missed"].split(",")), closed)
         self.assertEqual(([], 0), driver.finish())
 
         def title():
