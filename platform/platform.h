@@ -102,6 +102,12 @@ public:
     virtual ~Timer() = default;
 };
 
+// While one is held, the session is asked not to end; see Window::holdShutdown.
+class ShutdownBlock {
+public:
+    virtual ~ShutdownBlock() = default;
+};
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -121,6 +127,15 @@ public:
     // A modal message box owned by this window.
     virtual MessageResult messageBox(const std::string& text, const std::string& title,
                                      MessageStyle style) = 0;
+
+    // The end of the session, a logoff or a shutdown: until this window first
+    // holds it off, it ends the process at once with `exitCode`, and nothing
+    // more of the setup runs; from then on the system ends the process as it
+    // ends any other.
+    virtual void exitOnSessionEnd(int exitCode) = 0;
+    // While the block lives the session may not end: the system is told that
+    // this program refuses, and `reason`, which it shows the person.
+    virtual std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) = 0;
 };
 
 using Handler = std::function<void()>;

@@ -31,6 +31,7 @@ constexpr char kApp[] = "JIMORU";
 constexpr char kSystem[] = "SYSTEM";
 constexpr char kNotInstalled[] = "UnInst";
 constexpr char kGameExe[] = "JIMORU.EXE";
+constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
 
 std::string toUpperAscii(std::string text) {
     for (char& c : text)
@@ -61,6 +62,8 @@ platform::Status Form1::load() {
     window_ = std::move(*window);
     label1_ = platform_.ui.createLabel(*window_, kCreationFont, kGrey);
     label2_ = platform_.ui.createLabel(*window_, kCreationFont, kWhite);
+    // A logoff before the copies ends the setup as a cancel does: nothing is touched yet.
+    window_->exitOnSessionEnd(kCancelled);
     return {};
 }
 
@@ -146,6 +149,8 @@ int Form1::install() {
     const auto folderMade = platform_.files.createFolder(mainDir_ + setSection);
     setFolderRefused_ = !folderMade && folderMade.error().number == platform::kPermissionDenied;
 
+    // From the first copy until the settings are saved a logoff waits, and is told why.
+    shutdownHold_ = window_->holdShutdown(kInstalling);
     const auto questionCopied =
         copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
                      edition_.questionNotCopiedText, kQuestionFileNotCopied);
@@ -169,6 +174,8 @@ int Form1::install() {
     saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
     // What is not known to be on disk is not recorded.
     saved &= platform_.settings.flush(kApp).has_value();
+    // Recorded and on disk: a logoff from here on finds the set complete.
+    shutdownHold_.reset();
     if (!saved) {
         window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                             MessageStyle::CriticalOk);
@@ -203,6 +210,7 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
     const auto copied = copyHereOrElevated(name, setDir);
     if (copied) return true;
+    shutdownHold_.reset();  // the box waits for the person, a logoff need not
     if (copied.error().number == platform::kFileNotFound) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
         return std::unexpected(closeAndEnd(missingCode));

@@ -43,6 +43,7 @@ private:
 
     platform::Platform& platform_;
     std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::ShutdownBlock> shutdownHold_;  // during the file work
     std::unique_ptr<platform::Label> label1_;  // the grey shadow
     std::unique_ptr<platform::Label> label2_;  // the white title, drawn above
 

@@ -20,6 +20,18 @@ std::string pointerName(platform::MousePointer pointer) {
     return pointer == platform::MousePointer::Hourglass ? "hourglass" : "default";
 }
 
+// Logged as it is released, so the log shows how long it was held.
+class FakeShutdownBlock final : public platform::ShutdownBlock {
+public:
+    FakeShutdownBlock(FakePlatform& fake, std::string window)
+        : fake_(fake), window_(std::move(window)) {}
+    ~FakeShutdownBlock() override { fake_.log.push_back("release shutdown " + window_); }
+
+private:
+    FakePlatform& fake_;
+    std::string window_;
+};
+
 class FakeWindow final : public platform::Window {
 public:
     FakeWindow(FakePlatform& fake, std::string name, FakeWindow* owner,
@@ -70,6 +82,13 @@ public:
     platform::MessageResult messageBox(const std::string& text, const std::string& title,
                                        platform::MessageStyle style) override {
         return fake_.messageBox(text, title, style);
+    }
+    void exitOnSessionEnd(int exitCode) override {
+        fake_.log.push_back("session end " + name_ + " exits " + std::to_string(exitCode));
+    }
+    std::unique_ptr<platform::ShutdownBlock> holdShutdown(const std::string& reason) override {
+        fake_.log.push_back("hold shutdown " + name_ + " " + reason);
+        return std::make_unique<FakeShutdownBlock>(fake_, name_);
     }
 
 private:

@@ -51,6 +51,10 @@ public:
             inner_->showModal();
     }
     void unload() override { inner_->unload(); }
+    void exitOnSessionEnd(int exitCode) override { inner_->exitOnSessionEnd(exitCode); }
+    std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) override {
+        return inner_->holdShutdown(reason);
+    }
     MessageResult messageBox(const std::string& text, const std::string& title,
                              MessageStyle style) override {
         return report(log_, silent_, text, title,

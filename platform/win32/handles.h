@@ -70,6 +70,25 @@ using UniqueWindow = Unique<HWND, &DestroyWindow>;
 using UniqueFont = Unique<HFONT, &DeleteObject>;
 using UniqueBrush = Unique<HBRUSH, &DeleteObject>;
 
+// A thread that is waited for before its handle is closed, so that on every
+// path what it works on, which is its caller's, outlives it.
+class JoinedThread {
+public:
+    JoinedThread(LPTHREAD_START_ROUTINE run, void* context)
+        : handle_(CreateThread(nullptr, 0, run, context, 0, nullptr)) {}
+    ~JoinedThread() {
+        if (handle_) WaitForSingleObject(handle_.get(), INFINITE);
+    }
+    JoinedThread(const JoinedThread&) = delete;
+    JoinedThread& operator=(const JoinedThread&) = delete;
+
+    HANDLE get() const { return handle_.get(); }
+    explicit operator bool() const { return static_cast<bool>(handle_); }
+
+private:
+    UniqueHandle handle_;
+};
+
 inline void releaseScreenDc(HDC dc) { ReleaseDC(nullptr, dc); }
 // GetDC(nullptr): the whole screen, for measuring and for its pixel density.
 using ScreenDc = Unique<HDC, &releaseScreenDc>;

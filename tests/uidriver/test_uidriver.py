@@ -120,6 +120,54 @@ class DriverTest(unittest.TestCase):
                          [(e.kind, e.fields.get("class"), e.fields.get("title")) for e in events])
         self.assertEqual("2", events[-1]["code"])
 
+    def test_close_every_window(self):
+        # A hidden window of the process is reached as well; "all" posts to
+        # every window once, "each" sends to every window once more. Wine's
+        # own IME window of the process may go at the first and be missed by
+        # the second.
+        sandbox = self.sandbox()
+        sandbox.spawn([O["target"], "--count-closes", "UIDRIVER_Closes"])
+        driver = harness.Driver(sandbox, O["driver"],
+                                ["window=UIDRIVER_Closes", "close=all", "close=each"])
+        driver.expect("window")
+        ours = {"UIDRIVER_Closes", "UIDRIVER_Closes_Hidden"}
+        for how in ("all", "each"):
+            closed = driver.expect("closed")
+            self.assertEqual(how, closed.rest.split()[0])
+            self.assertLessEqual(ours, set(closed["classes"].split(",")), closed)
+            self.assertFalse(ours & set(closed["missed"].split(",")), closed)
+        self.assertEqual(([], 0), driver.finish())
+
+        def title():
+            listed, _ = harness.Driver(sandbox, O["driver"], ["window=UIDRIVER_Closes"]).finish()
+            return listed[0]["title"]
+        counted = "標的 UIDRIVER_Closes=2 UIDRIVER_Closes_Hidden=2"
+        self.assertEqual(counted, harness.wait_until(lambda: title() == counted and counted,
+                                                     deadline=30) or title())
+
+    def test_probe_and_end_session(self):
+        # The target's window thread sleeps 1.5 s after showing its window:
+        # the probe waits for it to answer, and reports that wait.
+        sandbox = self.sandbox()
+        target = "Z:" + O["target"].replace("/", "\\")
+        driver = harness.Driver(sandbox, O["driver"], [
+            f'start="{target}" --child-after=1500 UIDRIVER_Late 1:late:text',
+            "window=UIDRIVER_Late", "probe=#32770", "endsession=query", "endsession=end", "box",
+            "press=Cancel", "exited"])
+        driver.expect("started")
+        driver.expect("window")
+        probed = driver.expect("probed")
+        self.assertGreaterEqual(int(probed["slowest"]), 1000, probed)
+        self.assertEqual("1" * int(probed["count"]), probed["queries"])  # the default answer
+        query = driver.expect("endsession")
+        self.assertEqual(("query", "1", "1"), (query.rest.split()[0], query["answered"], query["answer"]))
+        end = driver.expect("endsession")
+        self.assertEqual(("end", "1"), (end.rest.split()[0], end["answered"]))
+        driver.expect("box")
+        driver.expect("pressed")
+        self.assertEqual("2", driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+
     def test_pause(self):
         sandbox = self.sandbox()
         held = harness.HeldDriver(sandbox, O["driver"], ["pause", "exited"])

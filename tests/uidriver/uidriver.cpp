@@ -15,7 +15,20 @@
 //   close=HOW      ask the last reported window to close: HOW is "message" for
 //                  WM_CLOSE (as taskkill without /F sends it), answered before
 //                  the step ends, or "keys" for Alt+F4 posted as the keyboard
-//                  would give it
+//                  would give it; or ask every top-level window of its process,
+//                  hidden ones included: "all" posts WM_CLOSE to all of them at
+//                  once, as taskkill does, "each" sends it to one after another,
+//                  each answered before the next; both report the classes
+//                  reached, and "each" those gone before their turn
+//   probe=CLASS    until a visible top-level window of CLASS shows, ask the last
+//                  reported window again and again whether it answers
+//                  (WM_NULL) and whether the session may end
+//                  (WM_QUERYENDSESSION); report how many probes, the slowest
+//                  answer in milliseconds, and each WM_QUERYENDSESSION answer
+//                  in turn as 1 or 0
+//   endsession=HOW send the last reported window WM_QUERYENDSESSION ("query",
+//                  reporting its answer) or WM_ENDSESSION with TRUE ("end"), as
+//                  a logoff does; "answered=0" where the window went away first
 //   gone=CLASS     wait until no visible top-level window of CLASS is left
 //   windows        list the visible top-level windows (for diagnosis)
 //   start=COMMAND  start a program (COMMAND is its whole command line) in its
@@ -141,6 +154,27 @@ std::vector<HWND> children(HWND parent) {
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         found.push_back(child);
     return found;
+}
+
+struct ProcessWindows {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectOfProcess(HWND hwnd, LPARAM param) {
+    auto* wanted = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == wanted->pid) wanted->found.push_back(hwnd);
+    return TRUE;
+}
+
+// Every top-level window of the process that owns `hwnd`, hidden ones too.
+std::vector<HWND> windowsOfProcess(HWND hwnd) {
+    ProcessWindows wanted{0, {}};
+    GetWindowThreadProcessId(hwnd, &wanted.pid);
+    EnumWindows(collectOfProcess, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.found;
 }
 
 HWND findTopLevel(const std::wstring& cls) {
@@ -486,6 +520,23 @@ Outcome stepClose(const std::wstring& how) {
             emit("timeout close=message");
             return kTimedOut;
         }
+    } else if (how == L"all" || how == L"each") {
+        std::string reached, missed;
+        for (HWND hwnd : windowsOfProcess(g_window)) {
+            const std::string cls = toUtf8(className(hwnd));
+            bool delivered = false;
+            if (how == L"all") {
+                delivered = PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            } else {
+                DWORD_PTR answer = 0;
+                delivered = IsWindow(hwnd) && SendMessageTimeoutW(hwnd, WM_CLOSE, 0, 0, SMTO_NORMAL,
+                                                                  g_timeoutMs, &answer);
+            }
+            std::string& list = delivered ? reached : missed;
+            list += (list.empty() ? "" : ",") + cls;
+        }
+        emit("closed " + toUtf8(how) + " classes=" + reached + " missed=" + missed);
+        return kDone;
     } else if (how == L"keys") {
         // Repeat count 1 and the context code (Alt held); the key-up also has
         // the previous-state and transition bits.
@@ -496,6 +547,68 @@ Outcome stepClose(const std::wstring& how) {
         return kFailed;
     }
     emit("closed " + toUtf8(how));
+    return kDone;
+}
+
+// How long `hwnd` takes to answer `message`; nullopt where it went away first.
+std::optional<ULONGLONG> timedSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                   DWORD_PTR& answer) {
+    const ULONGLONG sent = GetTickCount64();
+    if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, g_timeoutMs, &answer))
+        return std::nullopt;
+    return GetTickCount64() - sent;
+}
+
+Outcome stepProbe(const std::wstring& until) {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error probe=" + toUtf8(until) + " no window");
+        return kFailed;
+    }
+    const ULONGLONG deadline = GetTickCount64() + g_timeoutMs;
+    int count = 0;
+    ULONGLONG slowest = 0;
+    std::string queries;
+    while (!findTopLevel(until)) {
+        if (GetTickCount64() >= deadline) {
+            emit("timeout probe=" + toUtf8(until));
+            return kTimedOut;
+        }
+        DWORD_PTR ignored = 0, mayEnd = 0;
+        const auto null = timedSend(g_window, WM_NULL, 0, 0, ignored);
+        const auto query = timedSend(g_window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, mayEnd);
+        if (!null || !query) {
+            emit("error probe=" + toUtf8(until) + " the window went away");
+            return kFailed;
+        }
+        ++count;
+        slowest = std::max({slowest, *null, *query});
+        queries += mayEnd ? '1' : '0';
+        Sleep(kPollMs);
+    }
+    emit("probed count=" + std::to_string(count) + " slowest=" + std::to_string(slowest) +
+         " queries=" + queries);
+    return kDone;
+}
+
+Outcome stepEndSession(const std::wstring& how) {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error endsession=" + toUtf8(how) + " no window");
+        return kFailed;
+    }
+    DWORD_PTR answer = 0;
+    if (how == L"query") {
+        const bool answered =
+            timedSend(g_window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, answer).has_value();
+        emit(std::string("endsession query answered=") + (answered ? "1" : "0") +
+             " answer=" + (answer ? "1" : "0"));
+    } else if (how == L"end") {
+        const bool answered =
+            timedSend(g_window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, answer).has_value();
+        emit(std::string("endsession end answered=") + (answered ? "1" : "0"));
+    } else {
+        emit("error endsession=" + toUtf8(how) + " unknown way");
+        return kFailed;
+    }
     return kDone;
 }
 
@@ -630,8 +743,8 @@ Outcome stepWatch() {
 
 int usage() {
     emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
-         "press=BUTTON|close=HOW|gone=CLASS|windows|start=COMMAND|painted=CLASS|pause|exited|"
-         "watch ...");
+         "press=BUTTON|close=HOW|probe=CLASS|endsession=HOW|gone=CLASS|windows|start=COMMAND|"
+         "painted=CLASS|pause|exited|watch ...");
     return 2;
 }
 
@@ -668,6 +781,8 @@ int main() {
         else if (verb == L"box" && eq == std::wstring::npos) outcome = stepBox();
         else if (verb == L"press" && !value.empty()) outcome = stepPress(toUtf8(value));
         else if (verb == L"close" && !value.empty()) outcome = stepClose(value);
+        else if (verb == L"probe" && !value.empty()) outcome = stepProbe(value);
+        else if (verb == L"endsession" && !value.empty()) outcome = stepEndSession(value);
         else if (verb == L"gone" && !value.empty()) outcome = stepGone(value);
         else if (verb == L"windows" && eq == std::wstring::npos) outcome = stepWindows();
         else if (verb == L"start" && !value.empty()) outcome = stepStart(value);

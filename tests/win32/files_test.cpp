@@ -77,12 +77,26 @@ void removeTree(const std::wstring& path) {
 }
 
 // Content that a text-mode or chunked copy would get wrong: NULs, CR LF,
-// Ctrl-Z, and more than one 64 KiB chunk with a ragged end.
+// Ctrl-Z, and more than one of the copy's 256 KiB chunks with a ragged end.
 std::string binaryContent(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 256);
     bytes.replace(0, 4, std::string("\r\n\x1a\0", 4));
     return bytes;
+}
+
+// Records a WM_APP, whose lParam is where, and whether its window had input then.
+struct Handled {
+    bool handled = false;
+    bool enabled = true;
+};
+
+LRESULT CALLBACK recordApp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+    Handled& seen = *reinterpret_cast<Handled*>(lParam);
+    seen.handled = true;
+    seen.enabled = IsWindowEnabled(window);
+    return 0;
 }
 
 class FilesTest : public testing::Test {
@@ -273,19 +287,44 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
 }
 
 TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
-    const std::string content = binaryContent(3 * 65536 + 17);
+    const std::string content = binaryContent(3 * 256 * 1024 + 17);
     writeFile(at("G6Q.DAT"), content);
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
 
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), content);
 
-    writeFile(at("G6JMR\\G6Q.DAT"), std::string(5 * 65536, 'o'));  // longer than the new one
+    writeFile(at("G6JMR\\G6Q.DAT"), std::string(5 * 256 * 1024, 'o'));  // longer than the new one
     writeFile(at("G6Q.DAT"), "new");
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "new");
     EXPECT_EQ(readFile(at("G6Q.DAT")), "new");
     EXPECT_EQ(namesIn(at("G6JMR")), std::set<std::string>{"G6Q.DAT"});
+}
+
+// The copy runs on a thread of its own: this one goes on handling its
+// windows' messages meanwhile, with their input held off until it is done.
+TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhileWithoutTheirInput) {
+    const std::string content = binaryContent(65536 + 3);
+    writeFile(at("G6Q.DAT"), content);
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &recordApp;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"G6FILES_Recorder";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    const platform::win32::UniqueWindow window(
+        CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                        nullptr, nullptr, windowClass.hInstance, nullptr));
+    ASSERT_TRUE(window);
+
+    Handled seen;
+    PostMessageW(window.get(), WM_APP, 0, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
+    EXPECT_TRUE(seen.handled) << "no message was handled during the copy";
+    EXPECT_FALSE(seen.enabled);
+    EXPECT_TRUE(IsWindowEnabled(window.get()));
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), content);
 }
 
 TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {

@@ -182,6 +182,47 @@ TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
     EXPECT_EQ(GetActiveWindow(), titleHwnd);
 }
 
+// taskkill without /F sends WM_CLOSE to every top-level window of the
+// process: the hidden owner's going would take the title and the progress
+// window with it.
+TEST_F(WindowsTest, NoWindowOfTheSetupGoesAtAClose) {
+    showTitle();
+    auto progress = ui.createProgressWindow(*title).value();
+    progress->showModeless();
+    const HWND windows[] = {GetWindow(hwndOf(*title), GW_OWNER), hwndOf(*title),
+                            hwndOf(*progress)};
+    for (const HWND hwnd : windows) {
+        SCOPED_TRACE(g6test::className(hwnd));
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        for (const HWND each : windows) EXPECT_TRUE(IsWindow(each)) << g6test::className(each);
+    }
+}
+
+// A logoff is refused while a hold lasts and allowed otherwise. A session
+// that does not end, or that ends once the file work has begun, does not end
+// the process here: this test would not finish.
+TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
+    const HWND hwnd = hwndOf(*title);
+    const auto mayEnd = [&] {
+        return SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    };
+    title->exitOnSessionEnd(1);
+    EXPECT_EQ(mayEnd(), TRUE);
+    SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program refused
+
+    auto hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
+    EXPECT_EQ(mayEnd(), FALSE);
+    hold.reset();
+    EXPECT_EQ(mayEnd(), TRUE);
+    SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(IsWindow(hwnd));
+
+    // A block may outlive its window.
+    hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
+    title.reset();
+    hold.reset();
+}
+
 TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
     showTitle();
     const HWND hwnd = hwndOf(*title);

@@ -132,9 +132,11 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 }
 
 Result<long long> copyContents(HANDLE from, HANDLE to) {
-    // The same whatever the size of the file. Larger buffers measured slower:
-    // the bytes pass through the processor's cache twice, in and out.
-    std::vector<char> buffer(64 * 1024);
+    // The same whatever the size of the file. Under Wine each call costs more
+    // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
+    // than 64 KiB. A reader thread filling a second buffer meanwhile measured
+    // no faster: handing each buffer over costs what the overlap saves.
+    std::vector<char> buffer(256 * 1024);
     long long total = 0;
     for (;;) {
         DWORD got = 0;

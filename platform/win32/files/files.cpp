@@ -11,6 +11,7 @@
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
 #include "platform/win32/system/text.h"
+#include "platform/win32/system/worker.h"
 
 namespace platform::win32 {
 
@@ -179,7 +180,11 @@ Status Win32Files::copyFile(const std::string& from, const std::string& to) {
     if (!source) return std::unexpected(source.error());
     const auto target = fullPath(to);
     if (!target) return std::unexpected(target.error());
-    return copyThenReplace(*source, *target, tempPrefix_);
+    // A large file from a slow stick or disc takes long; the windows answer meanwhile.
+    Status copied;
+    auto copy = [&] { copied = copyThenReplace(*source, *target, tempPrefix_); };
+    if (const auto ran = runOnWorker(copy); !ran) return ran;
+    return copied;
 }
 
 bool Win32Files::sameFile(const std::string& a, const std::string& b) {

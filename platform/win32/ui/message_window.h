@@ -43,8 +43,8 @@ private:
 // A window class registered for as long as this object lives.
 class WindowClass {
 public:
-    // Windows of a class with the default procedure are plain system windows,
-    // with no MessageWindow behind them.
+    // Windows of a class with a procedure of its own have no MessageWindow
+    // behind them.
     WindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
                 WNDPROC procedure = &MessageWindow::windowProc);
     WindowClass(const WindowClass&) = delete;

@@ -22,11 +22,4 @@ Result<std::unique_ptr<ProgressWindow>> ProgressWindow::create(HINSTANCE instanc
     return window;
 }
 
-LRESULT ProgressWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Alt+F4 still reaches a window without a close box, and taskkill without
-    // /F sends WM_CLOSE too; the window closes itself by its last tick alone.
-    if (message == WM_CLOSE) return 0;
-    return Win32Window::handleMessage(hwnd, message, wParam, lParam);
-}
-
 }  // namespace platform::win32

@@ -16,9 +16,6 @@ public:
                                                           const wchar_t* windowClass, HWND owner);
     ProgressWindow();  // use create()
     ~ProgressWindow() override;
-
-protected:
-    LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 }  // namespace platform::win32

@@ -44,6 +44,12 @@ Result<std::unique_ptr<TitleWindow>> TitleWindow::create(HINSTANCE instance,
     return window;
 }
 
+LRESULT CALLBACK TitleWindow::ownerProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_CLOSE) return 0;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 LRESULT TitleWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ACTIVATE: {
@@ -54,8 +60,6 @@ LRESULT TitleWindow::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
             }
             return result;
         }
-        case WM_CLOSE:
-            return 0;  // the setup decides when it ends; see unload()
         default:
             return Win32Window::handleMessage(hwnd, message, wParam, lParam);
     }

@@ -11,7 +11,7 @@ namespace platform::win32 {
 
 class TitleWindow final : public Win32Window {
 public:
-    // `ownerClass`: the hidden owner's (see owner_), of DefWindowProcW.
+    // `ownerClass`: the hidden owner's (see owner_), of ownerProcedure.
     static Result<std::unique_ptr<TitleWindow>> create(HINSTANCE instance,
                                                        const wchar_t* ownerClass,
                                                        const wchar_t* titleClass, Colour back,
@@ -19,6 +19,11 @@ public:
     ~TitleWindow() override;
 
     TitleWindow(UniqueBrush back, Handler onActivate);  // use create()
+
+    // The hidden owner's: the default one, but that a WM_CLOSE (taskkill
+    // without /F posts one to every top-level window) would destroy the owner
+    // and with it every window it owns.
+    static LRESULT CALLBACK ownerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
     LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;

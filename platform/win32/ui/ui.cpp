@@ -28,7 +28,8 @@ Result<std::unique_ptr<Base>> asBase(Result<std::unique_ptr<T>> made) {
 Win32Ui::Win32Ui(HINSTANCE instance, const std::wstring& program)
     : instance_(instance),
       // The forms paint their own backgrounds (see Win32Window::paint).
-      titleOwnerClass_(instance, (program + L"_Owner").c_str(), nullptr, &DefWindowProcW),
+      titleOwnerClass_(instance, (program + L"_Owner").c_str(), nullptr,
+                       &TitleWindow::ownerProcedure),
       titleClass_(instance, (program + L"_Form1").c_str(), nullptr),
       progressClass_(instance, (program + L"_Form2").c_str(), nullptr),
       pictureClass_(instance, (program + L"_Picture").c_str(),

@@ -83,11 +83,20 @@ void Win32Window::unload() {
     DestroyWindow(hwnd());
 }
 
-void Win32Window::onDestroyed() { endModal(); }
+void Win32Window::onDestroyed() {
+    endModal();
+    session_.onDestroyed();
+}
 
 MessageResult Win32Window::messageBox(const std::string& text, const std::string& title,
                                       MessageStyle style) {
     return showMessageBox(hwnd(), text, title, style);
+}
+
+void Win32Window::exitOnSessionEnd(int exitCode) { session_.exitWith(exitCode); }
+
+std::unique_ptr<ShutdownBlock> Win32Window::holdShutdown(const std::string& reason) {
+    return session_.hold(hwnd(), reason);
 }
 
 void Win32Window::paint(HWND hwnd) {
@@ -107,6 +116,16 @@ LRESULT Win32Window::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         case WM_SETCURSOR:
             if (pointer_.onSetCursor(hwnd, wParam, lParam)) return TRUE;
             break;
+        case WM_QUERYENDSESSION:
+            return session_.mayEnd() ? TRUE : FALSE;
+        case WM_ENDSESSION:
+            if (wParam) session_.onEnded();
+            return 0;
+        case WM_CLOSE:
+            // Alt+F4 reaches even a window without a close box, and taskkill
+            // without /F posts WM_CLOSE to every top-level window: the setup
+            // alone decides when a window of its goes (see unload()).
+            return 0;
         default:
             break;
     }

@@ -13,6 +13,7 @@
 #include "platform/win32/ui/message_window.h"
 #include "platform/win32/ui/modal_loop.h"
 #include "platform/win32/ui/mouse_pointer.h"
+#include "platform/win32/ui/session_end.h"
 
 namespace platform::win32 {
 
@@ -31,6 +32,8 @@ public:
     void unload() override;
     MessageResult messageBox(const std::string& text, const std::string& title,
                              MessageStyle style) override;
+    void exitOnSessionEnd(int exitCode) override;
+    std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) override;
 
     // The pixels the window and what is on it are written in.
     PixelScale scale() const { return scale_; }
@@ -52,6 +55,7 @@ private:
     int showCommand_;
     PixelScale scale_;
     WindowPointer pointer_;
+    SessionEnd session_;
     LabelList labels_;
     std::shared_ptr<ModalLoop> modal_;  // while shown modally
 };

@@ -1,0 +1,135 @@
+"""G6SETUP.EXE holds on to the person's machine as long as it needs to and no
+longer: no WM_CLOSE to any of its windows ends it early, its windows answer
+while a large file is copied, and a logoff is refused during the file work
+alone."""
+
+import hashlib
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from wine import harness  # noqa: E402
+from setup_case import COMPLETION, CONFIRMATION, SetupCase  # noqa: E402
+
+O = harness.OPTIONS
+MiB = 1024 * 1024
+GiB = 1024 * MiB
+# The top-level windows of the setup while its progress window is up.
+SETUP_WINDOWS = {"G6SETUP_Owner", "G6SETUP_Form1", "G6SETUP_Form2"}
+
+
+def close_by_driver(how):
+    """WM_CLOSE through the UI driver, to every top-level window of the setup."""
+    def close(test, run):
+        events, rc = run.drive(O["driver"], ["window=G6SETUP_Form2", "close=" + how]).finish()
+        test.assertEqual(0, rc, events)
+        closed = events[-1]
+        test.assertLessEqual(SETUP_WINDOWS, set(closed["classes"].split(",")), closed)
+        test.assertFalse(SETUP_WINDOWS & set(closed["missed"].split(",")), closed)
+    return close
+
+
+def taskkill(test, run):
+    run.sandbox.wine(["taskkill", "/im", "G6SETUP.EXE"])
+
+
+# name -> how the windows are asked to close, two seconds into the progress window
+CLOSES = {
+    "each_window_in_turn": close_by_driver("each"),
+    "every_window_at_once": close_by_driver("all"),
+    "taskkill_without_f": taskkill,
+}
+
+
+class ResponsiveTest(SetupCase):
+    def check_close_during_progress(self, close):
+        run = self.setup_run().start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "press=OK", "window=G6SETUP_Form2", "box", "press=OK",
+            "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        answered = driver.expect("pressed")
+        driver.expect("window")
+        time.sleep(2)
+        close(self, run)
+        # Asked while the progress window was still up, or this shows nothing.
+        listed, _ = run.drive(O["driver"], ["windows"]).finish()
+        self.assertLessEqual({"G6SETUP_Form1", "G6SETUP_Form2"}, {e["class"] for e in listed},
+                             listed)
+
+        completion = driver.expect("box")
+        self.assertBox(completion, COMPLETION)
+        self.assertGreaterEqual(completion.ms - answered.ms, 11000, driver.lines)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(0, run.wait())
+
+    def test_answers_while_a_large_file_is_copied(self):
+        run = self.setup_run()
+        source, target = run.host_path("G6PIC.DAT"), run.set_path("G6PIC.DAT")
+        self.addCleanup(lambda: [os.remove(p) for p in (source, target) if os.path.exists(p)])
+        digest = write_random(source, GiB)
+        run.start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "endsession=query", "press=OK", "probe=G6SETUP_Form2",
+            "box", "press=OK", "gone=G6SETUP_Form1"], timeout=300)
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        asked = driver.expect("endsession")
+        self.assertEqual(("1", "1"), (asked["answered"], asked["answer"]), "at the confirmation")
+        driver.expect("pressed")
+
+        # From OK until the progress window: every probe answered at once, and
+        # the logoff refused until the file work is done.
+        probed = driver.expect("probed", deadline=300)
+        self.assertLess(int(probed["slowest"]), 500, probed)
+        self.assertRegex(probed["queries"], r"\A0+1*\Z", probed)
+
+        self.assertBox(driver.expect("box"), COMPLETION)
+        self.assertFinished(driver, ["pressed", "gone"])
+        self.assertEqual(0, run.wait())
+        self.assertEqual(digest, sha256_of(target))
+
+    def test_logoff_at_the_confirmation_ends_it_untouched(self):
+        run = self.setup_run()
+        before = self.state(run)
+        run.start()
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "endsession=query",
+                                         "endsession=end", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        self.assertEqual("1", driver.expect("endsession")["answer"])
+        driver.expect("endsession")
+        self.assertFinished(driver, ["gone"])
+        self.assertEqual(1, run.wait())
+        self.assertEqual(before, self.state(run))
+
+
+def write_random(path, size):
+    """Random bytes, each chunk its own; returns their SHA-256."""
+    digest = hashlib.sha256()
+    with open(path, "wb") as f:
+        for _ in range(size // (8 * MiB)):
+            chunk = os.urandom(8 * MiB)
+            digest.update(chunk)
+            f.write(chunk)
+    return digest.hexdigest()
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        while chunk := f.read(8 * MiB):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+for _name, _close in CLOSES.items():
+    def _check(self, close=_close):
+        self.check_close_during_progress(close)
+    setattr(ResponsiveTest, "test_close_during_progress_" + _name, _check)
+
+
+if __name__ == "__main__":
+    harness.main()
