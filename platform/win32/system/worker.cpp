@@ -1,11 +1,11 @@
-#include "platform/win32/system/worker.h"
 
-#include <windows.h>
 
-#include <optional>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
+#include "platform/win32/system/worker.h"
+#include "platform/win32/ui/message_wait.h"
+#include <windows.h>
 
 namespace platform::win32 {
 
@@ -54,25 +54,6 @@ private:
     int count_ = 0;
 };
 
-// Until `thread` has ended, or the wait fails. A WM_QUIT is kept for the loop
-// outside.
-void handleMessagesUntilDone(HANDLE thread) {
-    std::optional<int> quit;
-    while (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-           WAIT_OBJECT_0 + 1) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = static_cast<int>(message.wParam);
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    if (quit) PostQuitMessage(*quit);
-}
-
 }  // namespace
 
 Status runOnWorker(void (*work)(void* context), void* context) {
@@ -80,7 +61,7 @@ Status runOnWorker(void (*work)(void* context), void* context) {
     const JoinedThread thread(&runJob, &job);
     if (!thread) return lastFailure();
     const InputHeldOff heldOff;
-    handleMessagesUntilDone(thread.get());
+    (void)waitPumpingMessages(thread.get());
     return {};
 }
 
