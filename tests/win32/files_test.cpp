@@ -12,6 +12,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/text.h"
+#include "support.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
     ASSERT_EQ(written, bytes.size());
 }
 
-std::string readFile(const std::string& path) {
-    const HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(file);
-    return bytes;
-}
+std::string readFile(const std::string& path) { return g6test::readWholeFile(longForm(path)); }
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;

@@ -12,22 +12,12 @@
 #include "platform/win32/system/command_line.h"
 #include "platform/win32/system/text.h"
 #include "setup/command_line.h"
+#include "support.h"
 
 namespace {
 
 using platform::win32::toUtf8;
 using platform::win32::toWide;
-
-std::string readAll(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(file);
-    return bytes;
-}
 
 class LogFileTest : public testing::Test {
 protected:
@@ -59,7 +49,7 @@ TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
     ASSERT_TRUE(log);
     ASSERT_TRUE((*log)->appendLine("三行目"));
 
-    const std::string bytes = readAll(dir + L"\\setup.log");
+    const std::string bytes = g6test::readWholeFile(dir + L"\\setup.log");
     ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
     const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
     EXPECT_TRUE(std::regex_match(
@@ -67,7 +57,7 @@ TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
                                     "三行目\r\n")))
         << bytes;
     // Another program may read it meanwhile.
-    EXPECT_NE(readAll(dir + L"\\setup.log"), "<missing>");
+    EXPECT_NE(g6test::readWholeFile(dir + L"\\setup.log"), "<missing>");
 }
 
 TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {

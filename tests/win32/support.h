@@ -25,6 +25,10 @@ COLORREF pixelAt(HWND window, int x, int y);  // in client pixels
 
 std::string className(HWND window);
 
+// The bytes of the file at `path` (a form the file functions take), or
+// "<missing>" where it cannot be opened.
+std::string readWholeFile(const std::wstring& path);
+
 // RUN_ALL_TESTS(), but a run in which a test skipped and none failed ends
 // with the code that ctest shows as skipped (SKIP_RETURN_CODE), not passed.
 int runAllTests();
