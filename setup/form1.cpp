@@ -203,8 +203,9 @@ int Form1::install() {
 }
 
 std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std::string& setDir,
-                         const std::string& missingText, int missingCode,
-                         const std::string& notCopiedText, int notCopiedCode) {
+                                              const std::string& missingText, int missingCode,
+                                              const std::string& notCopiedText,
+                                              int notCopiedCode) {
     // Started from the set's own folder, or from one it links to: copying the
     // file onto itself and then deleting the source would leave nothing.
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
