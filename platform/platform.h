@@ -45,10 +45,6 @@ struct Size {
     int width = 0;
     int height = 0;
 };
-struct Corner {
-    int x = 0;
-    int y = 0;
-};
 struct TwipsPosition {
     float left = 0;
     float top = 0;
@@ -94,7 +90,7 @@ public:
     virtual ~DrawingBox() = default;
     virtual void setBounds(Position position, Size size) = 0;
     // Fills the rectangle from `from` up to, not including, `to`.
-    virtual void fillBox(Corner from, Corner to, Colour colour) = 0;
+    virtual void fillBox(Position from, Position to, Colour colour) = 0;
 };
 
 class Timer {

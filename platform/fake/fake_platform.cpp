@@ -156,9 +156,9 @@ public:
                             std::to_string(position.top) + " " + std::to_string(size.width) +
                             "x" + std::to_string(size.height));
     }
-    void fillBox(platform::Corner from, platform::Corner to, platform::Colour colour) override {
+    void fillBox(platform::Position from, platform::Position to, platform::Colour colour) override {
         std::ostringstream out;
-        out << "Picture1 fill " << from.x << "," << from.y << "-" << to.x << "," << to.y << " &H"
+        out << "Picture1 fill " << from.left << "," << from.top << "-" << to.left << "," << to.top << " &H"
             << std::hex
             << std::uppercase << colour << "& t=" << std::dec << fake_.nowMs;
         fake_.log.push_back(out.str());

@@ -8,9 +8,9 @@ namespace platform::win32 {
 
 // Runs `work(context)` on a new thread and returns once it is done, one
 // straight step to the caller. Meanwhile this thread handles its windows'
-// messages with the windows disabled: they paint and answer the system, and
-// take no input that could start another step. Fails only where no thread
-// could be started, and the work has not run then.
+// messages, so they paint and answer the system; none of them acts on input
+// then, so none needs disabling. Fails only where no thread could be started,
+// and the work has not run then.
 Status runOnWorker(void (*work)(void* context), void* context);
 
 template <class Work>

@@ -25,9 +25,9 @@ void Win32DrawingBox::setBounds(Position position, Size size) {
                    scale_.toScreenX(size.width), scale_.toScreenY(size.height), TRUE);
 }
 
-void Win32DrawingBox::fillBox(Corner from, Corner to, Colour colour) {
-    const int x1 = scale_.toScreenX(from.x), y1 = scale_.toScreenY(from.y);
-    const int x2 = scale_.toScreenX(to.x), y2 = scale_.toScreenY(to.y);
+void Win32DrawingBox::fillBox(Position from, Position to, Colour colour) {
+    const int x1 = scale_.toScreenX(from.left), y1 = scale_.toScreenY(from.top);
+    const int x2 = scale_.toScreenX(to.left), y2 = scale_.toScreenY(to.top);
     const RECT area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     boxes_.push_back(Box{area, colour});
     if (!hwnd()) return;

@@ -22,7 +22,7 @@ public:
     explicit Win32DrawingBox(PixelScale scale) : scale_(scale) {}  // use create()
 
     void setBounds(Position position, Size size) override;
-    void fillBox(Corner from, Corner to, Colour colour) override;
+    void fillBox(Position from, Position to, Colour colour) override;
 
 protected:
     LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
