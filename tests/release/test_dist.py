@@ -94,7 +94,9 @@ class FolderTest(ReleaseCase):
         parent = os.path.join(folder, "new")
         dist = os.path.join(parent, "deeper", "out")
         first = self.release_folder(clone, dist)
-        self.assertReleased(self.release(clone, "--dist", dist, umask=0o077), first)
+        # A variable that names a hook, as tests once set, is no command to it.
+        self.assertReleased(self.release(clone, "--dist", dist, umask=0o077,
+                                         extra={"JIMORU_RELEASE_HOOK": "=hook"}), first)
         for made in (parent, os.path.dirname(dist), dist):
             self.assertEqual(0o755, stat.S_IMODE(os.stat(made).st_mode), made)
 
