@@ -215,7 +215,8 @@ class FolderTest(ReleaseCase):
             self.skipTest("running the release as another user needs root")
         if not shutil.which("setpriv"):
             self.skipTest("running the release as another user needs setpriv")
-        staged = tempfile.mkdtemp(prefix="jimoru-release-other-user.")
+        # In /tmp, which every user may enter, whatever TMPDIR the tests have.
+        staged = tempfile.mkdtemp(prefix="jimoru-release-other-user.", dir="/tmp")
         self.addCleanup(shutil.rmtree, staged, ignore_errors=True)
         os.chmod(staged, 0o755)
         folder = os.path.join(staged, "work")
