@@ -21,9 +21,11 @@ def pe_time_stamp(data):
     return struct.unpack_from("<I", data, header + 8)[0]
 
 
-# Flags that would change the shipped bytes if the release build took them.
-COMPILER_FLAGS = {"CFLAGS": "-O0 -g", "CXXFLAGS": "-O0 -g -DJIMORU_FROM_THE_ENVIRONMENT",
-                  "CPPFLAGS": "-DNDEBUG_NOT", "LDFLAGS": "-Wl,--no-gc-sections"}
+# Flags that change the shipped bytes wherever a build takes them from the
+# environment (these make each exe 155,136 bytes, not 117,760).
+COMPILER_FLAGS = {"CFLAGS": "-fno-omit-frame-pointer -fno-inline",
+                  "CXXFLAGS": "-fno-omit-frame-pointer -fno-inline",
+                  "CPPFLAGS": "-DJIMORU_FROM_THE_ENVIRONMENT", "LDFLAGS": "-Wl,--no-gc-sections"}
 
 
 class ReproducibleTest(ReleaseCase):
