@@ -96,6 +96,31 @@ def fake_release(folder, names=("G6SETUP.EXE",)):
     return folder
 
 
+# Stands in for the tool it is named after: notes each call with its pid,
+# stops itself at the first call if the test asks (SHIM_STOP), then runs the
+# real tool; as cmake with SHARED_BUILD set, it lays out the suite's own
+# build (the very exes a release builds) in place of building a fresh tree.
+SHIM = r"""#!/bin/sh
+tool=${0##*/}
+echo "$tool $$" >>"$SHIM_CALLS"
+case " $SHIM_STOP " in
+  *" $tool "*) ! mkdir "$SHIM_CALLS.$tool" 2>/dev/null || kill -STOP $$ ;;
+esac
+PATH=${PATH#"${0%/*}":}
+if [ "$tool" = cmake ] && [ -n "${SHARED_BUILD:-}" ]; then
+  case $1 in
+    --preset) mkdir -p "$4" && exit ;;
+    --build)
+      cp "$SHARED_BUILD/editions.txt" "$2/" || exit
+      while read -r exe; do cp "$SHARED_EXES/$exe" "$2/" || exit; done <"$2/editions.txt"
+      exit ;;
+  esac
+fi
+exec "$tool" "$@"
+"""
+SHIMMED = ("cmake", "osslsigncode", "sha256sum", "python3")
+
+
 class ReleaseCase(unittest.TestCase):
     def folder(self, *names):
         path = os.path.join(O["work"], self._testMethodName, *names)
@@ -113,51 +138,74 @@ class ReleaseCase(unittest.TestCase):
         os.makedirs(self.tmp)
         return tree
 
-    def environment(self, password=None, epoch=None, extra=None):
+    def shims(self):
+        """The folder of shims, made once for the test."""
+        path = os.path.join(O["work"], self._testMethodName + "-shims")
+        if not os.path.isdir(path):
+            os.makedirs(path)
+            for tool in SHIMMED:
+                write(os.path.join(path, tool), SHIM.encode())
+                os.chmod(os.path.join(path, tool), 0o755)
+        return path
+
+    def environment(self, password=None, epoch=None, extra=None, shared_build=True, stop=()):
+        """The release's environment. shared_build: the release takes the
+        suite's build, the same bytes, in place of building its own."""
         env = {k: v for k, v in os.environ.items()
-               if k not in ("SIGN_PASSWORD", "SOURCE_DATE_EPOCH", "JIMORU_RELEASE_HOOK")}
+               if k not in ("SIGN_PASSWORD", "SOURCE_DATE_EPOCH")}
         if password is not None:
             env["SIGN_PASSWORD"] = password
         if epoch is not None:
             env["SOURCE_DATE_EPOCH"] = str(epoch)
         if getattr(self, "tmp", None):
             env["TMPDIR"] = self.tmp
+        shims = self.shims()
+        self.calls = os.path.join(shims, f"calls-{time.monotonic_ns()}")
+        env.update(PATH=shims + ":" + env["PATH"], SHIM_CALLS=self.calls, SHIM_STOP=" ".join(stop))
+        if shared_build:
+            env.update(SHARED_BUILD=O["build"], SHARED_EXES=O["editions"])
         env.update(extra or {})
         return env
 
-    def release(self, tree, *args, cwd=None, umask=-1, **env):
-        return subprocess.run([os.path.join(tree, "scripts", "release"), *args], cwd=cwd or tree,
-                              env=self.environment(**env), capture_output=True, text=True,
-                              timeout=RELEASE_DEADLINE, umask=umask)
+    def release(self, tree, *args, cwd=None, umask=-1, command=(), **env):
+        return subprocess.run([*command, os.path.join(tree, "scripts", "release"), *args],
+                              cwd=cwd or tree, env=self.environment(**env), capture_output=True,
+                              text=True, timeout=RELEASE_DEADLINE, umask=umask)
 
     def clone(self, path):
         """A clone of the tree, committed, with a file of the maintainer's not yet
         committed; a TMPDIR of its own beside it."""
         copy_tree(O["repo"], path)
-        env = {**os.environ, "GIT_AUTHOR_NAME": "Test", "GIT_AUTHOR_EMAIL": "test@example.invalid",
-               "GIT_COMMITTER_NAME": "Test", "GIT_COMMITTER_EMAIL": "test@example.invalid"}
         for command in (["init", "-q"], ["add", "-A"], ["commit", "-qm", "The tree"]):
-            subprocess.run(["git", "-C", path, *command], check=True, capture_output=True, env=env)
+            git(path, *command)
         write(os.path.join(path, "notes.txt"), b"not committed yet\n")
         self.tmp = os.path.join(os.path.dirname(path), "tmp")
         os.makedirs(self.tmp, exist_ok=True)
         return path
 
-    def assertReleased(self, result, dist, folder_mode=0o755):
-        self.assertEqual(0, result.returncode, result.stderr)
-        return self.assertWhole(dist, folder_mode)
+    def release_folder(self, tree, dist):
+        """Where a release of the tree's commit goes in dist."""
+        with open(os.path.join(tree, "VERSION")) as f:
+            version = f.read().strip()
+        return os.path.join(dist, f"{version}-{git(tree, 'rev-parse', 'HEAD')[:12]}")
 
-    def assertWhole(self, dist, folder_mode=0o755):
-        """dist holds a whole release of these editions, with readable modes."""
+    def assertReleased(self, result, release, folder_mode=0o755):
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertEqual(release, result.stdout.splitlines()[-1])
+        return self.assertWhole(release, folder_mode)
+
+    def assertWhole(self, release, folder_mode=0o755):
+        """A whole release of these editions, with readable modes."""
         names = editions()
-        self.assertEqual(sorted([*names, "SHA256SUMS"]), sorted(os.listdir(dist)))
-        check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=dist, capture_output=True,
-                               text=True)
+        self.assertEqual(sorted([*names, "SHA256SUMS"]), sorted(os.listdir(release)))
+        check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=release,
+                               capture_output=True, text=True)
         self.assertEqual(0, check.returncode, check.stdout + check.stderr)
         self.assertEqual(sorted(f"{n}: OK" for n in names), sorted(check.stdout.splitlines()))
-        self.assertEqual(folder_mode, stat.S_IMODE(os.stat(dist).st_mode), dist)
+        self.assertEqual(folder_mode, stat.S_IMODE(os.stat(release).st_mode), release)
         for name in [*names, "SHA256SUMS"]:
-            self.assertEqual(0o644, stat.S_IMODE(os.stat(os.path.join(dist, name)).st_mode), name)
+            self.assertEqual(0o644, stat.S_IMODE(os.stat(os.path.join(release, name)).st_mode),
+                             name)
         return names
 
     def assertRefused(self, result, message):
@@ -168,52 +216,53 @@ class ReleaseCase(unittest.TestCase):
             self.assertEqual([], os.listdir(self.tmp), "left in TMPDIR")
 
 
-class StoppedRelease:
-    """A release run with JIMORU_RELEASE_HOOK, which stops it (SIGSTOP) at each
-    of the steps named, for the test to look, then go on or kill it."""
+def git(tree, *args, **env):
+    identity = {"GIT_AUTHOR_NAME": "Test", "GIT_AUTHOR_EMAIL": "test@example.invalid",
+                "GIT_COMMITTER_NAME": "Test", "GIT_COMMITTER_EMAIL": "test@example.invalid"}
+    return subprocess.run(["git", "-C", tree, *args], check=True, capture_output=True, text=True,
+                          env={**os.environ, **identity, **env}).stdout.strip()
 
-    HOOK = ('#!/bin/sh\necho "$1" >>"$RELEASE_STEPS"\n'
-            'case " $RELEASE_STOP " in *" $1 "*) kill -STOP "$PPID" ;; esac\n')
+
+class StoppedRelease:
+    """A release started with the shims on PATH, stopped at the first call of
+    each tool named in `stop` for the test to look, then go on or be killed."""
 
     def __init__(self, case, tree, *args, stop=(), umask=-1, **env):
-        folder = os.path.dirname(tree)
-        self.steps = os.path.join(folder, f"steps-{time.monotonic_ns()}")
-        hook = os.path.join(folder, "hook")
-        write(hook, self.HOOK.encode())
-        os.chmod(hook, 0o755)
-        extra = {"JIMORU_RELEASE_HOOK": hook, "RELEASE_STEPS": self.steps,
-                 "RELEASE_STOP": " ".join(stop), **env.pop("extra", {})}
         self.process = subprocess.Popen(
             [os.path.join(tree, "scripts", "release"), *args], cwd=tree,
-            env=case.environment(extra=extra, **env), stdout=subprocess.PIPE,
+            env=case.environment(stop=stop, **env), stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, text=True, start_new_session=True, umask=umask)
+        self.calls = case.calls
         case.addCleanup(self.kill)
 
-    def reached(self):
-        with open(self.steps) as f:
-            return f.read().split()[-1]
-
-    def wait_stopped(self, step):
-        """Waits for the release to stop at `step`; it fails if it ends first."""
+    def wait_stopped(self, tool):
+        """Waits for the release to stop at `tool`; it fails if it ends first."""
         deadline = time.monotonic() + STOP_DEADLINE
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise AssertionError(f"the release ended ({self.process.returncode}) before "
-                                     f"{step}: {self.process.stderr.read()}")
-            with open(f"/proc/{self.process.pid}/stat") as f:
-                stopped = f.read().rpartition(")")[2].split()[0] == "T"
-            if stopped and os.path.exists(self.steps) and self.reached() == step:
-                return
+                                     f"{tool}: {self.process.stderr.read()}")
+            pids = []
+            if os.path.exists(self.calls):
+                with open(self.calls) as f:
+                    pids = [line.split()[1] for line in f if line.split()[0] == tool]
+            if pids:
+                try:
+                    with open(f"/proc/{pids[0]}/stat") as f:
+                        if f.read().rpartition(")")[2].split()[0] == "T":
+                            return
+                except FileNotFoundError:
+                    pass
             time.sleep(0.05)
-        raise AssertionError(f"the release did not reach {step} in {STOP_DEADLINE} s")
+        raise AssertionError(f"the release did not reach {tool} in {STOP_DEADLINE} s")
 
     def go_on(self):
-        os.kill(self.process.pid, signal.SIGCONT)
+        os.killpg(self.process.pid, signal.SIGCONT)
 
     def interrupt(self):
         """Ctrl-C as a terminal sends it."""
         os.killpg(self.process.pid, signal.SIGINT)
-        os.kill(self.process.pid, signal.SIGCONT)
+        os.killpg(self.process.pid, signal.SIGCONT)
         return self.finish()
 
     def kill(self):

@@ -1,243 +1,263 @@
-"""Where scripts/release writes and how it replaces the previous release: a
-folder that is no release is refused and left as it was, a link is written
-through, the swap is one step that no kill or Ctrl-C can split, two releases
-do not interleave, and a PE time stamp that cannot be had fails the release."""
+"""Where scripts/release writes: each release a new folder of its own in
+dist/ (or --dist), put in place by a rename that never replaces; nothing else
+there is deleted, moved or changed, whatever its name, whenever it was
+written, wherever the release is killed and whatever the file system lacks."""
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_case import (ReleaseCase, StoppedRelease, fake_release, harness,  # noqa: E402
+from release_case import (ReleaseCase, StoppedRelease, fake_release, git, harness,  # noqa: E402
                           snapshot, state, write)
 
 OTHER_USER = 12345  # a uid and gid no one on the machine has
 
-# Makes renameat2 refuse to exchange, as file systems without it do.
-NO_EXCHANGE = r"""
+# File systems that lack what the release must not rely on, by FS_LIKE:
+# exfat: no folder exchange and no symbolic links; nfs: renameat2 takes no
+# flags at all.
+FILE_SYSTEM = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+static int like(const char *fs) { const char *v = getenv("FS_LIKE"); return v && !strcmp(v, fs); }
 int renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned flags) {
-  if (flags & 2) { errno = EINVAL; return -1; }
+  if ((like("nfs") && flags) || (like("exfat") && (flags & 2))) { errno = EINVAL; return -1; }
   int (*real)(int, const char *, int, const char *, unsigned) = dlsym(RTLD_NEXT, "renameat2");
   return real(from_dir, from, to_dir, to, flags);
 }
+int symlinkat(const char *target, int dir, const char *path) {
+  if (like("exfat")) { errno = EPERM; return -1; }
+  int (*real)(const char *, int, const char *) = dlsym(RTLD_NEXT, "symlinkat");
+  return real(target, dir, path);
+}
+int symlink(const char *target, const char *path) { return symlinkat(target, -100, path); }
 """
 
 
-class DistTest(ReleaseCase):
-    def test_refused_folders(self):
+def commit(tree, what):
+    write(os.path.join(tree, "CHANGES"), what.encode())
+    git(tree, "add", "CHANGES")
+    git(tree, "commit", "-qm", what)
+
+
+def without(entries, *paths):
+    """`entries` (a state) less each of `paths`, full paths, and what lies in them."""
+    return {name: entry for name, entry in entries.items()
+            if not any(name == p or name.startswith(p + "/") for p in paths)}
+
+
+def at(top, path):
+    """`path` as state(top) names it."""
+    return os.path.join(".", os.path.relpath(path, top))
+
+
+class FolderTest(ReleaseCase):
+    def test_refused(self):
         folder = self.folder()
         clone = self.clone(os.path.join(folder, "clone"))
-        user = os.path.join(folder, "SomeFolder")
-        write(os.path.join(user, "notes.txt"), b"my notes\n")
-        write(os.path.join(user, "photos", "summer.jpg"), b"\xff\xd8 a photo")
-        shared = os.path.join(folder, "shared")
-        write(os.path.join(shared, "report.txt"), b"the team's report\n")
-        os.chmod(shared, 0o2770)
-        os.symlink(shared, os.path.join(folder, "link-to-shared"))
         write(os.path.join(folder, "a-file"), b"a file, not a folder\n")
-        grown = fake_release(os.path.join(folder, "release-and-more"))
-        write(os.path.join(grown, "notes.txt"), b"kept beside the release\n")
         os.symlink(os.path.join(folder, "nothing"), os.path.join(folder, "link-to-nothing"))
+        made = os.path.join(folder, "out")
+        released = self.release_folder(clone, made)
+        write(os.path.join(released, "G6SETUP.EXE"), b"the release of this commit")
         cases = [
             # (what, --dist as given in the clone, what the message says)
             ("the clone's root", ".", "is the source tree itself"),
             ("a folder of the tree", "app", "lies inside the source tree"),
             ("the folder that holds the tree", folder, "holds the source tree"),
-            ("a user's folder", user, "holds what is no release of this project (notes.txt photos/)"),
-            ("a link to a shared folder", os.path.join(folder, "link-to-shared"),
-             f"{os.path.realpath(shared)} holds what is no release of this project (report.txt)"),
             ("a file", os.path.join(folder, "a-file"), "is a file, not a folder"),
-            ("a release and more", grown, "holds what is no release of this project (notes.txt)"),
             ("a link to nothing", os.path.join(folder, "link-to-nothing"), "which does not exist"),
             ("a folder in a file", os.path.join(folder, "a-file", "dist"), "is not a folder"),
+            ("this commit's release there", made,
+             f"{released} exists already: it is the release of this commit, and a second release "
+             "of one commit gives the same bytes; nothing was built"),
         ]
         before = state(folder)
         for what, dist, message in cases:
             with self.subTest(what):
                 result = self.release(clone, "--dist", dist)
                 self.assertRefused(result, message)
+                self.assertNotIn("building", result.stderr)
                 self.assertEqual(before, state(folder))
 
-    def test_new_folder_or_link(self):
+    def test_only_adds(self):
         folder = self.folder()
-        tree = self.tree(folder)
-        # Folders it makes and the release in them are readable whatever the umask.
-        dist = os.path.join(folder, "new", "deeper", "dist")
-        self.assertReleased(self.release(tree, "--dist", dist, umask=0o077), dist)
+        clone = self.clone(os.path.join(folder, "clone"))
+        # Folders it makes, parents and all, are readable whatever the umask.
+        parent = os.path.join(folder, "new")
+        dist = os.path.join(parent, "deeper", "out")
+        first = self.release_folder(clone, dist)
+        # A variable that names a hook, as tests once set, is no command to it.
+        self.assertReleased(self.release(clone, "--dist", dist, umask=0o077,
+                                         extra={"JIMORU_RELEASE_HOOK": "=hook"}), first)
+        for made in (parent, os.path.dirname(dist), dist):
+            self.assertEqual(0o755, stat.S_IMODE(os.stat(made).st_mode), made)
 
-        # The tree's own dist/ as a link to a shared folder: the release goes
-        # into that folder, which stays the same folder with its owner and
-        # mode; the edition the previous release had and this one lacks goes.
-        shared = fake_release(os.path.join(folder, "shared"), ["G6SETUP.EXE", "G9SETUP.EXE"])
-        os.chmod(shared, 0o2775)
-        if os.geteuid() == 0:
-            os.chown(shared, OTHER_USER, OTHER_USER)
-        os.symlink(shared, os.path.join(tree, "dist"))
-        folder_before = os.lstat(shared)
-        self.assertReleased(self.release(tree), shared, folder_mode=0o2775)
-        self.assertEqual(shared, os.readlink(os.path.join(tree, "dist")))
-        folder_after = os.lstat(shared)
-        for field in ("st_ino", "st_mode", "st_uid", "st_gid"):
-            self.assertEqual(getattr(folder_before, field), getattr(folder_after, field), field)
-        self.assertEqual([], [n for n in os.listdir(tree) if n.startswith(".dist.")])
+        # Whatever else DIR and its parent hold, of any name: a release of the
+        # old layout, names like the temporary folders of old and new, a link.
+        commit(clone, "The second commit")
+        second = self.release_folder(clone, dist)
+        fake_release(dist)
+        write(os.path.join(dist, "notes.txt"), b"my notes\n")
+        write(os.path.join(dist, ".dist.new.backup", "keep.txt"), b"a backup\n")
+        write(os.path.join(parent, "deeper", ".out.new.drafts", "draft.txt"), b"a draft\n")
+        like_ours = f"{os.path.basename(second)[:-12]}{'0' * 12}.AbC123"
+        write(os.path.join(dist, "." + like_ours, "mine.txt"), b"named like a temporary folder\n")
+        os.symlink(first, os.path.join(dist, "latest"))
+        before = state(parent)
+
+        # And a file written into DIR during the build.
+        run = StoppedRelease(self, clone, "--dist", dist, stop=["cmake"])
+        run.wait_stopped("cmake")
+        write(os.path.join(dist, "written-during-the-build.txt"), b"written meanwhile\n")
+        before.update((k, v) for k, v in state(parent).items() if "during" in k)
+        run.go_on()
+        self.assertReleased(run.finish(), second)
+        self.assertEqual(before, without(state(parent), at(parent, second)))
         self.assertEqual([], os.listdir(self.tmp))
 
-
-    def test_read_only(self):
-        # A user other than root, to whom the folder's mode means something.
+    def test_killed(self):
         folder = self.folder()
-        tree = self.tree(folder)
-        dist = fake_release(os.path.join(folder, "dist"))
-        os.chmod(dist, 0o555)
-        command = [os.path.join(tree, "scripts", "release"), "--dist", dist]
-        if os.geteuid() == 0:
-            if not shutil.which("setpriv"):
-                self.skipTest("running the release as another user needs setpriv")
-            subprocess.run(["chown", "-R", f"{OTHER_USER}:{OTHER_USER}", folder], check=True)
-            command = ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}",
-                       "--clear-groups", *command]
-        before = state(folder)
-        result = subprocess.run(command, cwd=tree, env=self.environment(), capture_output=True,
-                                text=True, timeout=300)
-        self.assertRefused(result, f"{dist} is read-only")
-        self.assertEqual(before, state(folder))
+        clone = self.clone(os.path.join(folder, "clone"))
+        dist = os.path.join(folder, "dist")
+        first = self.release_folder(clone, dist)
+        self.assertReleased(self.release(clone, "--dist", dist), first)
+        commit(clone, "The second commit")
+        second = self.release_folder(clone, dist)
+        kept = state(dist)
 
+        # Killed at each step: the earlier release stays byte for byte, and
+        # the run leaves only its own temporary folder and build tree.
+        left = []
+        for tool in ("cmake", "sha256sum", "python3"):
+            with self.subTest(killed_at=tool):
+                before_dist, before_tmp = os.listdir(dist), os.listdir(self.tmp)
+                run = StoppedRelease(self, clone, "--dist", dist, stop=[tool])
+                run.wait_stopped(tool)
+                run.kill()
+                new = sorted(set(os.listdir(dist)) - set(before_dist))
+                self.assertEqual(1, len(new), new)
+                self.assertTrue(new[0].startswith("." + os.path.basename(second) + "."), new)
+                self.assertEqual(1, len(set(os.listdir(self.tmp)) - set(before_tmp)))
+                left.append(os.path.join(dist, new[0]))
+                self.assertEqual(kept, without(state(dist), *(at(dist, p) for p in left)))
 
-class SwapTest(ReleaseCase):
-    def leftovers(self, tree):
-        return (sorted(n for n in os.listdir(tree) if n.startswith(".dist."))
-                + sorted(os.listdir(self.tmp)))
-
-    def assertGone(self, tree, names):
-        for name in names:
-            self.assertFalse(os.path.lexists(os.path.join(tree, name))
-                             or os.path.lexists(os.path.join(self.tmp, name)), name)
-
-    def test_interrupted(self):
-        folder = self.folder()
-        tree = self.tree(folder)
-        dist = os.path.join(tree, "dist")
-        old = snapshot(fake_release(dist))
-
-        # Killed before the build: what it made stays for the next run.
-        run = StoppedRelease(self, tree, stop=["building"])
-        run.wait_stopped("building")
-        self.assertEqual(old, snapshot(dist))
-        run.kill()
-        left = self.leftovers(tree)
-        self.assertEqual(2, len(left), left)  # the new folder beside dist/ and the build tree
-
-        # Killed with the new release whole beside dist/; meanwhile a second
-        # release in the tree refuses, touching nothing.
-        run = StoppedRelease(self, tree, stop=["staged"])
-        run.wait_stopped("staged")
-        self.assertGone(tree, left)
-        self.assertEqual(old, snapshot(dist))
-        left = self.leftovers(tree)
-        second = self.release(tree)
-        self.assertNotEqual(0, second.returncode)
-        self.assertIn(f"another release is writing into {tree}", second.stderr)
-        self.assertEqual(left, self.leftovers(tree))
-        self.assertEqual(old, snapshot(dist))
-        run.kill()
-
-        # Killed just after the swap: dist/ is the new release, readable
-        # whatever the umask, and the previous one waits beside it.
-        run = StoppedRelease(self, tree, stop=["swapped"], umask=0o077)
-        run.wait_stopped("swapped")
-        self.assertGone(tree, left)
-        self.assertWhole(dist)
-        new = snapshot(dist)
-        run.kill()
-        left = self.leftovers(tree)
-        self.assertEqual([old], [snapshot(os.path.join(tree, n)) for n in left
-                                 if n.startswith(".dist.")])
-
-        # Ctrl-C: the run removes what it made, and it has removed what the
-        # last one left.
-        run = StoppedRelease(self, tree, stop=["building"])
-        run.wait_stopped("building")
-        self.assertGone(tree, left)
+        # Ctrl-C: the run removes all it made.
+        before, before_tmp = state(dist), os.listdir(self.tmp)
+        run = StoppedRelease(self, clone, "--dist", dist, stop=["cmake"])
+        run.wait_stopped("cmake")
         result = run.interrupt()
         self.assertEqual(130, result.returncode, result.stderr)
-        self.assertEqual([], self.leftovers(tree))
-        self.assertEqual(new, snapshot(dist))
+        self.assertEqual(before, state(dist))
+        self.assertEqual(sorted(before_tmp), sorted(os.listdir(self.tmp)))
 
-    def test_no_exchange(self):
-        folder = self.folder()
-        tree = self.tree(folder)
+        # Two releases of one commit at once: the one that renames second finds
+        # the folder there and is discarded, replacing nothing. The next run
+        # names what killed runs left and deletes none of it.
+        late = StoppedRelease(self, clone, "--dist", dist, stop=["python3"])
+        late.wait_stopped("python3")
+        result = self.release(clone, "--dist", dist)
+        self.assertReleased(result, second)
+        for path in left:
+            self.assertIn(f"{path} is left by a release that did not finish",
+                          " ".join(result.stderr.split()))
+        late_temporary = [os.path.join(dist, n) for n in os.listdir(dist)
+                          if n.startswith(".") and os.path.join(dist, n) not in left]
+        self.assertEqual(1, len(late_temporary), late_temporary)
+        now = state(dist)
+        late.go_on()
+        result = late.finish()
+        self.assertNotEqual(0, result.returncode)
+        self.assertIn(f"{second} appeared during the build: another release of this commit "
+                      "finished first", " ".join(result.stderr.split()))
+        # It removed its own temporary folder and nothing else.
+        self.assertEqual(without(now, at(dist, late_temporary[0])), state(dist))
+        self.assertEqual(kept, without(state(dist), at(dist, second), *(at(dist, p) for p in left)))
+
+    def test_file_systems(self):
         compiler = shutil.which("cc") or shutil.which("gcc")
         if not compiler:
-            self.skipTest("a file system without exchange is made with a C compiler, "
+            self.skipTest("file systems that lack features are made with a C compiler, "
                           "and this machine has none")
-        write(os.path.join(folder, "no-exchange.c"), NO_EXCHANGE.encode())
-        shim = os.path.join(folder, "no-exchange.so")
-        subprocess.run([compiler, "-shared", "-fPIC", "-o", shim,
-                        os.path.join(folder, "no-exchange.c"), "-ldl"], check=True)
-        no_exchange = {"LD_PRELOAD": shim}
-        dist = os.path.join(tree, "dist")
-        fake_release(dist)
+        folder = self.folder()
+        source = os.path.join(folder, "file-system.c")
+        write(source, FILE_SYSTEM.encode())
+        shim = os.path.join(folder, "file-system.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, source, "-ldl"], check=True)
+        clone = self.clone(os.path.join(folder, "clone"))
+        for fs in ("exfat", "nfs"):
+            with self.subTest(fs):
+                like = {"LD_PRELOAD": shim, "FS_LIKE": fs}
+                # A first release into an absent DIR, then one beside it.
+                dist = os.path.join(folder, fs, "dist")
+                first = self.release_folder(clone, dist)
+                self.assertReleased(self.release(clone, "--dist", dist, extra=like), first)
+                released = snapshot(first)
+                commit(clone, f"A commit for {fs}")
+                second = self.release_folder(clone, dist)
+                self.assertReleased(self.release(clone, "--dist", dist, extra=like), second)
+                self.assertEqual(released, snapshot(first))
+                self.assertEqual(sorted(os.path.basename(p) for p in (first, second)),
+                                 sorted(os.listdir(dist)))
 
-        # Once, the folder steps aside for the link.
-        result = self.release(tree, extra=no_exchange)
-        self.assertReleased(result, dist)
-        self.assertIn("cannot exchange two folders in one step", " ".join(result.stderr.split()))
-        self.assertTrue(os.path.islink(dist))
-        first = os.readlink(dist)
-        self.assertEqual([first], self.leftovers(tree))
-        new = snapshot(dist)
-
-        # From then on one rename replaces the link.
-        run = StoppedRelease(self, tree, stop=["staged", "swapped"], extra=no_exchange)
-        run.wait_stopped("staged")
-        self.assertEqual(new, snapshot(dist))
-        run.go_on()
-        run.wait_stopped("swapped")
-        self.assertNotEqual(first, os.readlink(dist))
-        self.assertWhole(dist)
-        run.go_on()
-        result = run.finish()
-        self.assertEqual(0, result.returncode, result.stderr)
-        self.assertNotIn("cannot exchange", result.stderr)
-        self.assertEqual([os.readlink(dist)], self.leftovers(tree))
+    def test_read_only(self):
+        # A user other than root, to whom the folder's mode means something,
+        # with a tree of its own in a folder it may enter: the clone may lie
+        # where no other user can.
+        if os.geteuid() != 0:
+            self.skipTest("running the release as another user needs root")
+        if not shutil.which("setpriv"):
+            self.skipTest("running the release as another user needs setpriv")
+        # In /tmp, which every user may enter, whatever TMPDIR the tests have.
+        staged = tempfile.mkdtemp(prefix="jimoru-release-other-user.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, staged, ignore_errors=True)
+        os.chmod(staged, 0o755)
+        folder = os.path.join(staged, "work")
+        clone = self.clone(os.path.join(folder, "clone"))
+        dist = os.path.join(folder, "dist")
+        os.makedirs(dist)
+        os.chmod(dist, 0o555)
+        subprocess.run(["chown", "-R", f"{OTHER_USER}:{OTHER_USER}", folder], check=True)
+        before = state(folder)
+        result = self.release(clone, "--dist", dist, extra={"HOME": folder}, command=[
+            "setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", "--clear-groups"])
+        self.assertRefused(result, f"{dist} is read-only: a release makes its folder in it")
+        self.assertEqual(before, state(folder))
 
 
 class TimeStampTest(ReleaseCase):
     def test_time_stamp_past_32_bits(self):
         folder = self.folder()
-        tree = self.tree(folder)
-        dist = fake_release(os.path.join(tree, "dist"))
-        before = state(dist)
+        clone = self.clone(os.path.join(folder, "clone"))
+        dist = os.path.join(folder, "dist")
         for epoch in (2 ** 32, 2 ** 64 + 1):
             with self.subTest(epoch=epoch):
-                result = self.release(tree, epoch=epoch)
+                result = self.release(clone, "--dist", dist, epoch=epoch, shared_build=False)
                 self.assertRefused(result, "SOURCE_DATE_EPOCH must be whole seconds from 0 to "
                                            f"4294967295, what the PE time stamp holds, not '{epoch}'")
-                self.assertEqual(before, state(dist))
-        # The folders a failed release made for its --dist go with it.
-        result = self.release(tree, "--dist", os.path.join(folder, "new", "dist"), epoch=2 ** 32)
-        self.assertRefused(result, "SOURCE_DATE_EPOCH must be whole seconds")
-        self.assertFalse(os.path.lexists(os.path.join(folder, "new")))
+                # The folders a failed release made for its --dist go with it.
+                self.assertFalse(os.path.lexists(dist))
 
     def test_clone_git_refuses(self):
         if os.geteuid() != 0:
             self.skipTest("giving a clone to another user needs root")
         folder = self.folder()
         clone = self.clone(os.path.join(folder, "clone"))
-        dist = fake_release(os.path.join(clone, "dist"))
         subprocess.run(["chown", "-R", f"{OTHER_USER}:{OTHER_USER}", clone], check=True)
-        before = state(dist)
-        result = self.release(clone)
-        # git's own words name the problem and the way out.
+        before = state(folder)
+        result = self.release(clone, "--dist", os.path.join(folder, "dist"), shared_build=False)
+        # git's own words name the problem and the way out, before any build.
         self.assertRefused(result, "git cannot read it in")
         self.assertIn("safe.directory", result.stderr)
-        self.assertIn("the build failed", result.stderr)
-        self.assertEqual(before, state(dist))
+        self.assertNotIn("building", result.stderr)
+        self.assertEqual(before, state(folder))
 
 
 if __name__ == "__main__":

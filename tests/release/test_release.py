@@ -1,7 +1,7 @@
-"""scripts/release as a maintainer runs it: the same bytes from two trees at
-two paths, a signed release that verifies and still runs, and certificates,
-passwords and time-stamp servers that fail the release before it replaces the
-previous one."""
+"""scripts/release as a maintainer runs it: the same bytes from two clones at
+two paths whatever compiler flags the environment holds, a signed release that
+verifies and still runs, and certificates, passwords and time-stamp servers
+that fail the release before it adds anything."""
 
 import os
 import struct
@@ -11,7 +11,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from release_case import (O, PASSWORD, Authority, ReleaseCase, TimeStampServer,  # noqa: E402
-                          editions, fake_release, harness, snapshot, state)
+                          editions, git, harness, snapshot, state)
 import setup_case  # noqa: E402  (beside harness, in tests/e2e)
 
 
@@ -21,17 +21,36 @@ def pe_time_stamp(data):
     return struct.unpack_from("<I", data, header + 8)[0]
 
 
+# Flags that change the shipped bytes wherever a build takes them from the
+# environment (these make each exe 155,136 bytes, not 117,760).
+COMPILER_FLAGS = {"CFLAGS": "-fno-omit-frame-pointer -fno-inline",
+                  "CXXFLAGS": "-fno-omit-frame-pointer -fno-inline",
+                  "CPPFLAGS": "-DJIMORU_FROM_THE_ENVIRONMENT", "LDFLAGS": "-Wl,--no-gc-sections"}
+
+
 class ReproducibleTest(ReleaseCase):
     def test_reproducible(self):
-        # The largest time stamp the PE field holds.
-        epoch = 4294967295
-        folders = [self.folder("a"), self.folder("a-tree-at-a-longer-path", "src")]
-        releases = []
-        for folder in folders:
-            tree = self.tree(folder)
+        """Two fresh builds, the only ones of these tests: one clone, and a
+        clone of it at a longer path with compiler flags in the environment.
+        The PE time stamp is the commit's time, as late as git records one."""
+        epoch = 4102444799
+        first = self.clone(os.path.join(self.folder("a"), "tree"))
+        git(first, "commit", "-q", "--amend", "--no-edit",
+            GIT_COMMITTER_DATE=f"@{epoch}", GIT_AUTHOR_DATE=f"@{epoch}")
+        second = os.path.join(self.folder("a-tree-at-a-longer-path", "src"), "tree")
+        git(first, "clone", "-q", first, second)
+        releases, folders = [], []
+        for tree, extra in ((first, {}), (second, COMPILER_FLAGS)):
             dist = os.path.join(tree, "dist")
-            self.assertReleased(self.release(tree, epoch=epoch), dist)
-            releases.append(snapshot(dist))
+            release = self.release_folder(tree, dist)
+            result = self.release(tree, extra=extra, shared_build=False)
+            self.assertReleased(result, release)
+            if extra:
+                warning = " ".join(result.stderr.split()).partition("ignoring ")[2]
+                for name in extra:
+                    self.assertIn(name, warning.partition(" from the environment")[0])
+            releases.append(snapshot(release))
+            folders.append(tree)
         self.assertEqual(releases[0].keys(), releases[1].keys())
         for name in releases[0]:
             self.assertTrue(releases[0][name] == releases[1][name], f"{name} differs")
@@ -55,16 +74,14 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         self.assertNotIn(": failed", verify.stdout)
 
     def test_signed(self):
-        """A signed release verifies and still runs."""
+        """A signed release verifies and still runs; a trace of it (bash -x)
+        shows no password."""
         folder = self.folder()
-        # A clone of its own, whose commit no later commit of the tree moves.
         tree = self.clone(os.path.join(folder, "tree"))
         authority = Authority(self.folder("authority"))
         cert, key = authority.signer("signer")
         chain = [cert, authority.intermediate, authority.root]
         url = TimeStampServer(self, authority).url
-        commit_time = subprocess.run(["git", "-C", tree, "log", "-1", "--format=%ct"],
-                                     capture_output=True, text=True, check=True).stdout.strip()
         cases = [
             # (what, password, extra arguments, what verify says of the time stamp)
             ("time-stamped", PASSWORD, ["--timestamp", url],
@@ -75,22 +92,18 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         for what, password, extra, time_stamp in cases:
             with self.subTest(what):
                 pfx = authority.pfx(what.replace(" ", "-"), chain, key, password=password)
-                # An empty folder takes a release as well as none does.
                 dist = os.path.join(folder, what.replace(" ", "-"))
-                if extra:
-                    os.makedirs(dist)
+                release = self.release_folder(tree, dist)
                 result = self.release(tree, "--sign", pfx, *extra, "--dist", dist,
-                                      password=password)
-                names = self.assertReleased(result, dist)
+                                      password=password, command=["bash", "-x"])
+                self.assertIn("+ printenv SIGN_PASSWORD", result.stderr)  # a trace it is
+                names = self.assertReleased(result, release)
                 self.assertNotIn(PASSWORD, result.stdout + result.stderr)
                 for name in names:
-                    path = os.path.join(dist, name)
-                    self.assertVerifies(path, authority, time_stamp)
-                    with open(path, "rb") as f:
-                        self.assertEqual(int(commit_time), pe_time_stamp(f.read()), name)
+                    self.assertVerifies(os.path.join(release, name), authority, time_stamp)
 
         sandbox = self.sandbox(name=self._testMethodName + "_wine")
-        run = harness.SetupRun(sandbox, os.path.join(dist, "G6SETUP.EXE"),
+        run = harness.SetupRun(sandbox, os.path.join(release, "G6SETUP.EXE"),
                                O["standin"]).lay_out()
         run.start()
         driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=Cancel",
@@ -100,10 +113,9 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(1, run.wait())
 
-    def assertPreviousKept(self, folder, dist, before, result, message):
+    def assertNothingAdded(self, dist, before, result, message):
         self.assertRefused(result, message)
         self.assertEqual(before, state(dist))
-        self.assertEqual(["dist"], [n for n in os.listdir(folder) if "dist" in n])
 
     def test_unusable_signing(self):
         folder = self.folder()
@@ -152,14 +164,17 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
             ("--sign of nothing", ["--sign", ""], PASSWORD, "--sign was given an empty value"),
             ("--timestamp of nothing", ["--sign", pfx, "--timestamp", ""], PASSWORD,
              "--timestamp was given an empty value"),
+            ("--timestamp-timeout of words", ["--sign", pfx, "--timestamp-timeout", "soon"],
+             PASSWORD, "--timestamp-timeout takes whole seconds from 1 to 99999, not 'soon'"),
             ("--sign last", ["--sign"], PASSWORD, "usage: scripts/release"),
         ]
-        dist = fake_release(os.path.join(folder, "dist"))
+        dist = os.path.join(folder, "dist")
+        os.makedirs(dist)
         before = state(dist)
         for what, arguments, password, message in cases:
             with self.subTest(what):
                 result = self.release(tree, *arguments, "--dist", dist, password=password)
-                self.assertPreviousKept(folder, dist, before, result, message)
+                self.assertNothingAdded(dist, before, result, message)
                 self.assertNotIn("building", result.stderr)
 
     def test_failed_signature(self):
@@ -176,15 +191,17 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
             ("a replayed time stamp", TimeStampServer(self, authority, replay=True),
              f"the time stamp of {second} does not verify"),
             ("a server that never answers", TimeStampServer(self, authority, silent=True),
-             f"signing {first}: the time-stamp server gave no answer within 60 s"),
+             f"signing {first}: the time-stamp server gave no answer within 3 s"),
         ]
-        dist = fake_release(os.path.join(folder, "dist"))
+        dist = os.path.join(folder, "dist")
+        os.makedirs(dist)
         before = state(dist)
         for what, server, message in cases:
             with self.subTest(what):
                 result = self.release(tree, "--sign", pfx, "--timestamp", server.url,
-                                      "--dist", dist, password=PASSWORD)
-                self.assertPreviousKept(folder, dist, before, result, message)
+                                      "--timestamp-timeout", "3", "--dist", dist,
+                                      password=PASSWORD)
+                self.assertNothingAdded(dist, before, result, message)
 
 
 if __name__ == "__main__":
