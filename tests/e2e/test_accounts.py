@@ -26,16 +26,18 @@ class AccountsTest(SetupCase):
         os.makedirs(shared)
         return shared
 
-    def account(self, shared, name):
+    def account(self, shared, name, setup_dir=SETUP_DIR):
         """A prefix of its own, the shared folders linked into its drive_c and
         the game registered in its own settings; the setup not laid out."""
         sandbox = self.sandbox(name=f"{self._testMethodName}-{name}")
-        for windows_path, folder in ((GAME_DIR, "game"), (SETUP_DIR, "setup")):
+        for windows_path, folder in ((GAME_DIR, "game"), (setup_dir, "setup")):
             host = os.path.join(shared, folder)
             os.makedirs(host, exist_ok=True)
             os.symlink(host, sandbox.host_path(windows_path).rstrip("/"))
         sandbox.reg_add(SETTINGS_KEY + "\\SYSTEM", "ExePath", GAME_DIR)
-        return harness.SetupRun(sandbox, O["setup"], O["standin"])
+        run = harness.SetupRun(sandbox, O["setup"], O["standin"])
+        run.setup_dir = setup_dir
+        return run
 
     def silent(self, run, *arguments):
         process = run.sandbox.spawn([run.setup_dir + run.exe_name, "/S", *arguments],
@@ -112,6 +114,37 @@ class AccountsTest(SetupCase):
         harness.write(first.set_path("G6PIC.DAT"), PICTURE_BYTES)
         self.assertEqual(0, self.silent(other))
         self.assertEqual(FOUR_SETTINGS, self.recorded(other))
+
+    def test_the_logon_script_of_the_readme(self):
+        with open(os.path.join(O["repo"], "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        script = readme.split("### Every account of a PC")[1].split("```bat\n")[1].split("```")[0]
+        shared = self.shared_pc()
+        first = self.account(shared, "first", "C:\\JimoruSets\\").lay_out()
+        second = self.account(shared, "second", "C:\\JimoruSets\\")
+
+        def logon(run):
+            """Runs the script as the account's logon would; the lines of its log."""
+            s = run.sandbox
+            with open(s.host_path("C:\\logon.bat"), "w", encoding="utf-8", newline="\r\n") as f:
+                f.write(script)
+            self.assertEqual(0, s.wine(["cmd", "/c", "C:\\logon.bat"]).returncode)
+            temp = harness.decode_console(s.wine(["cmd", "/c", "echo %TEMP%"]).stdout).strip()
+            log = s.host_path(temp + "\\jimoru-sets.log")
+            return harness.read(log).count(b"\r\n") if os.path.exists(log) else 0
+
+        lines = logon(first)
+        self.assertGreater(lines, 0)
+        self.assertEqual(FOUR_SETTINGS, self.recorded(first))
+        installed = self.installed(first)
+        self.assertEqual(["G6SETUP.EXE"], installed[1])
+
+        self.assertGreater(logon(second), 0)
+        self.assertEqual(FOUR_SETTINGS, self.recorded(second))
+        self.assertEqual(installed, self.installed(second))
+
+        # Once recorded, the account's setup does not run at all.
+        self.assertEqual(lines, logon(first))
 
 
 if __name__ == "__main__":
