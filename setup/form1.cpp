@@ -217,7 +217,7 @@ std::optional<int> Form1::recordInstalledSet(const std::string& missing,
     const std::string question = edition_.setCode + "Q.DAT";
     const std::string picture = edition_.setCode + "PIC.DAT";
     const auto flag = platform_.settings.get(kApp, kSystem, edition_.setCode + "SET", "0");
-    if (!flag) return std::nullopt;
+    if (!flag) return std::nullopt;  // not known: the warning, as ever
     for (const std::string& name : {question, picture}) {
         const auto there = platform_.files.isNonEmptyFile(setDir + name);
         if (!there || !*there) return std::nullopt;
@@ -256,10 +256,11 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
     const auto copied = copyHereOrElevated(name, setDir);
     if (copied) return true;
-    if (copied.error().number == platform::kFileNotFound)
+    const bool missing = copied.error().number == platform::kFileNotFound;
+    if (missing)
         if (const auto ended = recordInstalledSet(name, setDir)) return std::unexpected(*ended);
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
-    if (copied.error().number == platform::kFileNotFound) {
+    if (missing) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
         return std::unexpected(closeAndEnd(missingCode));
     }
