@@ -159,6 +159,9 @@ public:
     // A modal message box owned by no window, for when none could be made.
     virtual MessageResult messageBox(const std::string& text, const std::string& title,
                                      MessageStyle style) = 0;
+    // A step that shows nothing but is worth a line in the log of a logged
+    // run; without a log it goes nowhere.
+    virtual void note(const std::string& text) { (void)text; }
 };
 
 class Screen {
@@ -213,6 +216,12 @@ public:
     virtual Status deleteFile(const std::string& path) = 0;
     // The size of the file at `path` in bytes, for the log of a copy.
     virtual Result<std::uint64_t> fileSize(const std::string& path) = 0;
+    // Whether `path` names a file with something in it: false where there is
+    // nothing, a folder or a device there, or the file is empty.
+    virtual Result<bool> isNonEmptyFile(const std::string& path) = 0;
+    // Whether the two files hold the same bytes, both read to the end. An
+    // error where either cannot be read, kFileNotFound where one is not there.
+    virtual Result<bool> sameContents(const std::string& a, const std::string& b) = 0;
     virtual VirtualStoreFolders virtualStore() = 0;
 };
 

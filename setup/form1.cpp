@@ -163,6 +163,21 @@ int Form1::install() {
     // The set is recorded, and on disk, before any source goes: a setup that
     // ends here, or is ended from outside from here on, leaves either the
     // sources for a rerun or the set installed and recorded.
+    if (const auto unsaved = recordSet()) return *unsaved;
+
+    // A source that will not go away does no harm. A source that is its own
+    // target is the installed file itself.
+    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
+    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
+
+    // The game reads a set an older setup left in the VirtualStore first.
+    refreshVirtualStore(setDir, {questionFile, pictureFile});
+
+    return complete();
+}
+
+std::optional<int> Form1::recordSet() {
+    const std::string setSection = edition_.setCode + "JMR";
     bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
@@ -176,20 +191,13 @@ int Form1::install() {
     saved &= platform_.settings.flush(kApp).has_value();
     // Recorded and on disk: a logoff from here on finds the set complete.
     shutdownHold_.reset();
-    if (!saved) {
-        window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
-                            MessageStyle::CriticalOk);
-        return closeAndEnd(kSettingsNotSaved);
-    }
+    if (saved) return std::nullopt;
+    window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
+                        MessageStyle::CriticalOk);
+    return closeAndEnd(kSettingsNotSaved);
+}
 
-    // A source that will not go away does no harm. A source that is its own
-    // target is the installed file itself.
-    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
-
-    // The game reads a set an older setup left in the VirtualStore first.
-    refreshVirtualStore(setDir, {questionFile, pictureFile});
-
+int Form1::complete() {
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
     // The set is installed and recorded by now; a progress window the system
@@ -202,6 +210,43 @@ int Form1::install() {
     return closeAndEnd(kCompleted);
 }
 
+// The game's folder is every account's, the settings are this account's
+// alone: a set another account installed is in place, its sources long gone.
+std::optional<int> Form1::recordInstalledSet(const std::string& missing,
+                                             const std::string& setDir) {
+    const std::string question = edition_.setCode + "Q.DAT";
+    const std::string picture = edition_.setCode + "PIC.DAT";
+    const auto flag = platform_.settings.get(kApp, kSystem, edition_.setCode + "SET", "0");
+    if (!flag) return std::nullopt;  // not known: the warning, as ever
+    for (const std::string& name : {question, picture}) {
+        const auto there = platform_.files.isNonEmptyFile(setDir + name);
+        if (!there || !*there) return std::nullopt;
+    }
+    if (*flag == "1") {
+        removeTwinLeftover(missing == question ? picture : question, setDir);
+        return std::nullopt;
+    }
+    if (const auto unsaved = recordSet()) return unsaved;
+    platform_.ui.note("出題ファイルはインストール済み（" + setDir +
+                      "）：このアカウントの設定に記録しました");
+    return complete();
+}
+
+// A setup ended between its two deletions leaves the set installed and
+// recorded with one source still beside it, which every rerun would copy
+// again before it met the missing one. Only a true twin of the installed
+// file goes, and never the installed file itself under a second name.
+void Form1::removeTwinLeftover(const std::string& name, const std::string& setDir) {
+    const std::string leftover = sourceDir_ + name;
+    const std::string installed = setDir + name;
+    const auto there = platform_.files.isNonEmptyFile(leftover);
+    if (!there || !*there || platform_.files.sameFile(leftover, installed)) return;
+    const auto twin = platform_.files.sameContents(leftover, installed);
+    if (!twin || !*twin) return;
+    platform_.ui.note("インストール済みと同じ内容の残りを削除します：" + leftover);
+    (void)platform_.files.deleteFile(leftover);
+}
+
 std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std::string& setDir,
                                               const std::string& missingText, int missingCode,
                                               const std::string& notCopiedText,
@@ -211,8 +256,11 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
     const auto copied = copyHereOrElevated(name, setDir);
     if (copied) return true;
+    const bool missing = copied.error().number == platform::kFileNotFound;
+    if (missing)
+        if (const auto ended = recordInstalledSet(name, setDir)) return std::unexpected(*ended);
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
-    if (copied.error().number == platform::kFileNotFound) {
+    if (missing) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
         return std::unexpected(closeAndEnd(missingCode));
     }

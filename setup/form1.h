@@ -37,6 +37,15 @@ private:
     // what the elevated copy made of it (setup/elevated_copy.h).
     platform::Status copyHereOrElevated(const std::string& name, const std::string& setDir);
     platform::Result<int> copyElevated(const std::string& setDir);
+    // The four settings of the set, saved and flushed; where that fails, the
+    // code the setup ends with after its warning.
+    std::optional<int> recordSet();
+    int complete();
+    // A data file missing beside the setup, where the set may be installed
+    // already: the code the setup ends with, unless with the missing file's
+    // warning as ever.
+    std::optional<int> recordInstalledSet(const std::string& missing, const std::string& setDir);
+    void removeTwinLeftover(const std::string& name, const std::string& setDir);
     void refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names);
     int closeAndEnd(int exitCode);
     int failUnexpectedly(const platform::Error& error);

@@ -331,6 +331,22 @@ platform::Result<std::uint64_t> FakePlatform::fileSize(const std::string& path) 
     return file->second.size();
 }
 
+platform::Result<bool> FakePlatform::isNonEmptyFile(const std::string& path) {
+    if (auto failing = failingReads.find(path); failing != failingReads.end())
+        return std::unexpected(failing->second);
+    const auto file = files.find(path);
+    return file != files.end() && !file->second.empty();
+}
+
+platform::Result<bool> FakePlatform::sameContents(const std::string& a, const std::string& b) {
+    for (const std::string* path : {&a, &b}) {
+        if (auto failing = failingReads.find(*path); failing != failingReads.end())
+            return std::unexpected(failing->second);
+        if (!files.count(*path)) return std::unexpected(fileNotFound());
+    }
+    return files[a] == files[b];
+}
+
 namespace {
 
 class FakeLogFile final : public platform::LogFile {

@@ -69,6 +69,8 @@ public:
     // Names that are one file, by a link or a second spelling; either way round.
     std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
+    // Files whose kind or bytes cannot be read (isNonEmptyFile, sameContents).
+    std::map<std::string, platform::Error> failingReads;
     platform::VirtualStoreFolders virtualStoreFolders;
     // The elevated run of this program: given its arguments, how it ends. A
     // test that leads to one arranges it.
@@ -109,6 +111,7 @@ public:
                                                  platform::Handler onTick) override;
     platform::MessageResult messageBox(const std::string& text, const std::string& title,
                                        platform::MessageStyle style) override;
+    void note(const std::string& text) override { log.push_back("note " + text); }
 
     // platform::Screen
     int widthPixels() const override { return screenWidth; }
@@ -133,6 +136,9 @@ public:
     platform::Status deleteFile(const std::string& path) override;
     // A question, like sameFile, so it is not logged.
     platform::Result<std::uint64_t> fileSize(const std::string& path) override;
+    // Questions too. A folder is one of `folders`, never one of `files`.
+    platform::Result<bool> isNonEmptyFile(const std::string& path) override;
+    platform::Result<bool> sameContents(const std::string& a, const std::string& b) override;
 
     // platform::LogFiles
     platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(

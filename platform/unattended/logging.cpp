@@ -120,4 +120,23 @@ Status LoggingFiles::deleteFile(const std::string& path) {
     return deleted;
 }
 
+Result<bool> LoggingFiles::isNonEmptyFile(const std::string& path) {
+    auto filled = inner_.isNonEmptyFile(path);
+    if (!filled)
+        log_.failure("ファイルの確認", path, filled.error());
+    else
+        log_.line(joined({"ファイルの確認：", path, *filled ? " → あり（空でないファイル）" : " → なし（ないか、空か、ファイルでない）"}));
+    return filled;
+}
+
+Result<bool> LoggingFiles::sameContents(const std::string& a, const std::string& b) {
+    auto same = inner_.sameContents(a, b);
+    const std::string what = joined({a, " と ", b});
+    if (!same)
+        log_.failure("内容の比較", what, same.error());
+    else
+        log_.line(joined({"内容の比較：", what, *same ? " → 同じ" : " → 異なる"}));
+    return same;
+}
+
 }  // namespace platform::unattended

@@ -41,6 +41,8 @@ public:
     Result<std::uint64_t> fileSize(const std::string& path) override {
         return inner_.fileSize(path);
     }
+    Result<bool> isNonEmptyFile(const std::string& path) override;
+    Result<bool> sameContents(const std::string& a, const std::string& b) override;
     VirtualStoreFolders virtualStore() override { return inner_.virtualStore(); }
 
 private:

@@ -24,6 +24,7 @@ public:
     std::unique_ptr<Timer> createTimer(Window& window, int intervalMs, Handler onTick) override;
     MessageResult messageBox(const std::string& text, const std::string& title,
                              MessageStyle style) override;
+    void note(const std::string& text) override { log_.line(text); }
 
 private:
     Ui& inner_;

@@ -133,6 +133,15 @@ class DurabilityTest(SetupCase):
         self.assertSetIn(run, DATA)
         self.assertRecorded(sandbox.settings())
 
+        # A rerun removes a source left beside it that is the installed file's
+        # twin and ends as the rerun of an installed set, so that from then on
+        # no rerun copies it again.
+        rerun = sandbox.spawn([run.setup_dir + run.exe_name, "/S"], cwd=run.host_path())
+        self.assertEqual(6, rerun.wait(timeout=DEADLINE))
+        self.assertEqual(["G6SETUP.EXE"], os.listdir(run.host_path()))
+        self.assertSetIn(run, DATA)
+        self.assertRecorded(sandbox.settings())
+
     # -- two file systems under one drive
 
     def test_two_file_systems(self):

@@ -94,6 +94,23 @@ const PathCase kPaths[] = {
          f.sameFiles.insert({"C:\\ジモルガ\\G6JMR\\G6Q.DAT", "D:\\配布\\G6Q.DAT"});
      },
      setup::kCompleted, "終了コード 0：インストール完了"},
+    {"set installed by another account",
+     [](fake::FakePlatform& f) {
+         f.files.erase("D:\\配布\\G6Q.DAT");
+         f.files.erase("D:\\配布\\G6PIC.DAT");
+         f.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "questions";
+         f.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictures";
+     },
+     setup::kCompleted, "終了コード 0：インストール完了"},
+    {"leftover of a setup ended between its deletions",
+     [](fake::FakePlatform& f) {
+         f.files.erase("D:\\配布\\G6Q.DAT");
+         f.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "questions";
+         f.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictures";
+         f.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
+     },
+     setup::kQuestionFileMissing,
+     "終了コード 6：【Ｇ６Ｑ．ＤＡＴ】が見つからない（エラー 2: 指定されたファイルが見つかりません。）"},
     {"no progress window",
      [](fake::FakePlatform& f) { f.failingWindows["Form2"] = f.error(); }, setup::kCompleted,
      "終了コード 0：インストール完了"},
@@ -173,6 +190,35 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。",
         "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
+    })) << testing::PrintToString(logOf(fake));
+}
+
+TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.files.clear();
+    fake.files["C:\\ジモルガ\\JIMORU.EXE"] = "MZ";
+    fake.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "questions";
+    fake.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictures";
+    ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kCompleted);
+    const std::vector<std::string> tail(logOf(fake).end() - 14, logOf(fake).end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+        "コピーに失敗：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT"
+        "（エラー 2: 指定されたファイルが見つかりません。）",
+        "設定の読み取り：JIMORU\\SYSTEM\\G6SET → 0",
+        "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6Q.DAT → あり（空でないファイル）",
+        "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6PIC.DAT → あり（空でないファイル）",
+        "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
+        "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
+        "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
+        "設定の保存：JIMORU\\G6JMR\\LevelNum = 17",
+        "設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0",
+        "設定をディスクに書き込みました：JIMORU",
+        "出題ファイルはインストール済み（C:\\ジモルガ\\G6JMR\\）：このアカウントの設定に記録しました",
+        "進行状況の表示：/S のため省略",
+        "メッセージ「セットアップ完了」（/S のため表示せず OK 扱い）："
+        "ジモルガ 【 小六用 】　出題ファイルのインストールが完了しました。",
+        "終了コード 0：インストール完了",
     })) << testing::PrintToString(logOf(fake));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/files/api_path.h"
@@ -169,6 +170,58 @@ TEST_F(FilesTest, FileSizeIsTheBytesOnDiskAndAMissingFileIsNotFound) {
     const auto missing = files.fileSize(at("missing.dat"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
+TEST_F(FilesTest, IsNonEmptyFileOnlyForAFileWithBytesInIt) {
+    writeFile(at("G6Q.DAT"), "q");
+    writeFile(at("empty.dat"), "");
+    ASSERT_TRUE(CreateDirectoryW(longForm(at("G6PIC.DAT")).c_str(), nullptr));
+    const struct {
+        std::string path;
+        bool filled;
+    } cases[] = {
+        {at("G6Q.DAT"), true},         {at("g6q.dat"), true},
+        {at("empty.dat"), false},      {at("G6PIC.DAT"), false},  // a folder
+        {at("missing.dat"), false},    {at("missing\\G6Q.DAT"), false},
+        {at("G6Q.DAT\\x"), false},  // a file taken for a folder
+        {at("NUL"), false},            // a device
+    };
+    for (const auto& c : cases) {
+        const auto filled = files.isNonEmptyFile(c.path);
+        ASSERT_TRUE(filled) << c.path << ": " << filled.error().description;
+        EXPECT_EQ(*filled, c.filled) << c.path;
+    }
+}
+
+TEST_F(FilesTest, SameContentsReadsBothToTheEnd) {
+    const std::string bytes = binaryContent(600 * 1024 + 5);  // three reads, ragged end
+    std::string lastDiffers = bytes;
+    lastDiffers.back() = static_cast<char>(lastDiffers.back() ^ 1);
+    writeFile(at("G6PIC.DAT"), bytes);
+    writeFile(at("twin.dat"), bytes);
+    writeFile(at("last.dat"), lastDiffers);
+    writeFile(at("short.dat"), bytes.substr(0, bytes.size() - 1));
+    writeFile(at("empty.dat"), "");
+    writeFile(at("empty2.dat"), "");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {at("G6PIC.DAT"), at("twin.dat"), true},   {at("G6PIC.DAT"), at("G6PIC.DAT"), true},
+        {at("G6PIC.DAT"), at("last.dat"), false},  {at("G6PIC.DAT"), at("short.dat"), false},
+        {at("empty.dat"), at("empty2.dat"), true},
+    };
+    for (const auto& c : cases) {
+        const auto same = files.sameContents(c.a, c.b);
+        ASSERT_TRUE(same) << c.a << " | " << c.b << ": " << same.error().description;
+        EXPECT_EQ(*same, c.same) << c.a << " | " << c.b;
+    }
+    for (const auto& [a, b] : {std::pair{at("G6PIC.DAT"), at("missing.dat")},
+                               std::pair{at("missing.dat"), at("G6PIC.DAT")}}) {
+        const auto missing = files.sameContents(a, b);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+    }
 }
 
 TEST_F(FilesTest, ProgramFolderIsTheExecutablesFolderWithoutSeparator) {

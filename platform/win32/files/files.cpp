@@ -7,6 +7,7 @@
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
+#include "platform/win32/files/same_contents.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
@@ -214,6 +215,40 @@ Result<std::uint64_t> Win32Files::fileSize(const std::string& path) {
     if (!GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &data))
         return fileFailure(GetLastError());
     return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
+Result<bool> Win32Files::isNonEmptyFile(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) {
+        if (meansNothingThere(name.error().system)) return false;
+        return std::unexpected(name.error());
+    }
+    // For no data and sharing everything, as for its identity; backup
+    // semantics so that a folder opens too and can be told for what it is.
+    const UniqueFile file(CreateFileW(name->c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        const DWORD code = GetLastError();
+        if (meansNothingThere(code)) return false;
+        return failure(code);
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info)) return lastFailure();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    return info.nFileSizeHigh != 0 || info.nFileSizeLow != 0;
+}
+
+Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b) {
+    const auto first = apiPath(a);
+    if (!first) return std::unexpected(first.error());
+    const auto second = apiPath(b);
+    if (!second) return std::unexpected(second.error());
+    Result<bool> same = false;
+    auto compare = [&] { same = win32::sameContents(*first, *second); };
+    if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
+    return same;
 }
 
 VirtualStoreFolders Win32Files::virtualStore() {

@@ -21,6 +21,9 @@ public:
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;
+    Result<bool> isNonEmptyFile(const std::string& path) override;
+    // Both read on the worker thread: a set from a slow stick takes long.
+    Result<bool> sameContents(const std::string& a, const std::string& b) override;
     // From the environment the system gives every process: LOCALAPPDATA,
     // ProgramFiles, ProgramFiles(x86) and ProgramW6432 (a 32-bit program on
     // 64-bit Windows sees both Program Files only so), and the Windows folder.

@@ -1,0 +1,243 @@
+// Accounts of one PC share the game's folder but not their settings: a set
+// another account installed is recorded for this one where its sources are
+// gone, and a source a setup ended between its deletions left goes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "setup/exit_codes.h"
+#include "setup_fixture.h"
+
+namespace {
+
+using platform::MessageStyle;
+using testing_setup::arrangeRegisteredGame;
+using testing_setup::inOrder;
+using testing_setup::logged;
+using testing_setup::loggedStartingWith;
+using testing_setup::runSetup;
+using testing_setup::setting;
+
+const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
+const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
+const std::string kTargetQ = "C:\\ジモルガ\\G6JMR\\G6Q.DAT";
+const std::string kTargetPic = "C:\\ジモルガ\\G6JMR\\G6PIC.DAT";
+const std::string kQuestionMissing = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
+const std::string kPictureMissing = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
+const std::string kRecordedNote =
+    "note 出題ファイルはインストール済み（C:\\ジモルガ\\G6JMR\\）：このアカウントの設定に記録しました";
+
+// Another account has installed the set: it is in the game's folder, its
+// sources are gone, and this account's settings name the game alone.
+void arrangeInstalledByAnother(fake::FakePlatform& fake) {
+    arrangeRegisteredGame(fake);
+    fake.files.erase(kSourceQ);
+    fake.files.erase(kSourcePic);
+    fake.folders.insert("C:\\ジモルガ\\G6JMR");
+    fake.files[kTargetQ] = "questions";
+    fake.files[kTargetPic] = "pictures";
+}
+
+// This account installed it, and the setup was ended between its deletions.
+void arrangeKilledBetweenDeletions(fake::FakePlatform& fake) {
+    arrangeInstalledByAnother(fake);
+    fake.files[kSourcePic] = "pictures";
+    fake.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
+    fake.settings["JIMORU\\SYSTEM\\LastUse"] = "6";
+    fake.settings["JIMORU\\G6JMR\\LevelNum"] = "17";
+    fake.settings["JIMORU\\G6JMR\\RecPlayerNum"] = "0";
+}
+
+int countStartingWith(const fake::FakePlatform& fake, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : fake.log) n += line.starts_with(prefix);
+    return n;
+}
+
+TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
+    fake::FakePlatform fake;
+    arrangeInstalledByAnother(fake);
+    const auto filesBefore = fake.files;
+
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    // Looked for where the source is missing, recorded and on disk as by a
+    // full installation, and only then the progress and the completion.
+    EXPECT_TRUE(inOrder(fake.log, {
+        "hold shutdown Form1 ジモルガの出題ファイルをインストールしています",
+        "copy " + kSourceQ + " -> " + kTargetQ,
+        "get JIMORU\\SYSTEM\\G6SET",
+        "save JIMORU\\SYSTEM\\G6SET=1",
+        "get JIMORU\\SYSTEM\\LastUse",
+        "save JIMORU\\SYSTEM\\LastUse=6",
+        "save JIMORU\\G6JMR\\LevelNum=17",
+        "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "flush JIMORU",
+        "release shutdown Form1",
+        kRecordedNote,
+        "pointer Form1 hourglass",
+        "modal Form2",
+        "unload Form2",
+        "box セットアップ完了",
+        "unload Form1",
+        "end 0",
+    })) << testing::PrintToString(fake.log);
+    EXPECT_EQ(countStartingWith(fake, "copy "), 1);  // the one that found no source
+    EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+    EXPECT_EQ(fake.files, filesBefore);
+    ASSERT_EQ(fake.boxes.size(), 2u);
+    EXPECT_EQ(fake.boxes[1].text,
+              "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n");
+    EXPECT_EQ(fake.boxes[1].style, MessageStyle::InformationOk);
+    EXPECT_GE(fake.boxes[1].atMs, 11000);
+    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+    EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+
+    // LastUse as ever: an earlier edition's digit stays.
+    fake::FakePlatform played;
+    arrangeInstalledByAnother(played);
+    played.settings["JIMORU\\SYSTEM\\LastUse"] = "3";
+    ASSERT_EQ(runSetup(played), setup::kCompleted);
+    EXPECT_EQ(setting(played, "SYSTEM", "LastUse"), "3");
+    EXPECT_EQ(setting(played, "SYSTEM", "G6SET"), "1");
+}
+
+TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
+    // The question file is copied as ever before the picture file is missed;
+    // its source stays, for nothing is deleted on this path.
+    fake::FakePlatform fake;
+    arrangeInstalledByAnother(fake);
+    fake.files[kSourceQ] = "newer questions";
+
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    EXPECT_TRUE(inOrder(fake.log, {"copy " + kSourceQ + " -> " + kTargetQ,
+                                   "copy " + kSourcePic + " -> " + kTargetPic,
+                                   "get JIMORU\\SYSTEM\\G6SET", "flush JIMORU", kRecordedNote,
+                                   "box セットアップ完了", "end 0"}))
+        << testing::PrintToString(fake.log);
+    EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+    EXPECT_EQ(fake.files[kSourceQ], "newer questions");
+    EXPECT_EQ(fake.files[kTargetPic], "pictures");
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+}
+
+TEST(SharedPc, KeepsTheWarningWhereTheAccountHasTheSetOrTheInstalledSetIsNotWhole) {
+    const struct {
+        const char* name;
+        std::function<void(fake::FakePlatform&)> arrange;
+        int exitCode;
+        const std::string& text;
+    } cases[] = {
+        {"this account has the set",
+         [](fake::FakePlatform& f) { f.settings["JIMORU\\SYSTEM\\G6SET"] = "1"; },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"its flag unreadable",
+         [](fake::FakePlatform& f) { f.failingGets["JIMORU\\SYSTEM\\G6SET"] = f.error(); },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"no question file installed", [](fake::FakePlatform& f) { f.files.erase(kTargetQ); },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"no picture file installed", [](fake::FakePlatform& f) { f.files.erase(kTargetPic); },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"a folder for the picture file",
+         [](fake::FakePlatform& f) {
+             f.files.erase(kTargetPic);
+             f.folders.insert(kTargetPic);
+         },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"an empty question file", [](fake::FakePlatform& f) { f.files[kTargetQ] = ""; },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"an installed file unreadable",
+         [](fake::FakePlatform& f) { f.failingReads[kTargetPic] = f.error(); },
+         setup::kQuestionFileMissing, kQuestionMissing},
+        {"only the picture source missing, an empty picture file installed",
+         [](fake::FakePlatform& f) {
+             f.files[kSourceQ] = "questions";
+             f.files[kTargetPic] = "";
+         },
+         setup::kPictureFileMissing, kPictureMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fake;
+        arrangeInstalledByAnother(fake);
+        c.arrange(fake);
+        const auto filesBefore = fake.files;
+        const auto settingsBefore = fake.settings;
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
+        EXPECT_EQ(fake.boxes.back().text, c.text);
+        EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_FALSE(loggedStartingWith(fake, "note "));
+        EXPECT_FALSE(logged(fake, "create Form2"));
+        EXPECT_EQ(fake.files, filesBefore);  // the question source is the installed one's twin
+        EXPECT_EQ(fake.settings, settingsBefore);
+    }
+}
+
+TEST(SharedPc, RemovesOnlyATwinOfTheInstalledFileThatASetupEndedBetweenItsDeletionsLeft) {
+    {
+        fake::FakePlatform fake;
+        arrangeKilledBetweenDeletions(fake);
+        const auto settingsBefore = fake.settings;
+
+        EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+        EXPECT_TRUE(inOrder(fake.log, {
+            "copy " + kSourceQ + " -> " + kTargetQ,
+            "get JIMORU\\SYSTEM\\G6SET",
+            "note インストール済みと同じ内容の残りを削除します：" + kSourcePic,
+            "delete " + kSourcePic,
+            "release shutdown Form1",
+            "box 警告：出題ファイル検出不可",
+            "end 6",
+        })) << testing::PrintToString(fake.log);
+        EXPECT_EQ(fake.boxes.back().text, kQuestionMissing);
+        EXPECT_FALSE(fake.files.count(kSourcePic));
+        EXPECT_EQ(fake.files[kTargetQ], "questions");
+        EXPECT_EQ(fake.files[kTargetPic], "pictures");
+        EXPECT_EQ(fake.settings, settingsBefore);
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
+
+        // From then on a rerun is the plain rerun of an installed set.
+        fake.log.clear();
+        EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(fake::FakePlatform&)> arrange;
+        int exitCode;
+    } kept[] = {
+        {"other bytes", [](fake::FakePlatform& f) { f.files[kSourcePic] = "pictureZ"; },
+         setup::kQuestionFileMissing},
+        {"the installed file itself under another name",
+         [](fake::FakePlatform& f) { f.sameFiles.insert({kSourcePic, kTargetPic}); },
+         setup::kQuestionFileMissing},
+        {"unreadable", [](fake::FakePlatform& f) { f.failingReads[kSourcePic] = f.error(); },
+         setup::kQuestionFileMissing},
+        {"the installed question file gone",
+         [](fake::FakePlatform& f) { f.files.erase(kTargetQ); }, setup::kQuestionFileMissing},
+        // Another account's run records the set and deletes nothing.
+        {"not this account's set",
+         [](fake::FakePlatform& f) { f.settings.erase("JIMORU\\SYSTEM\\G6SET"); },
+         setup::kCompleted},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fake;
+        arrangeKilledBetweenDeletions(fake);
+        c.arrange(fake);
+        const std::string leftover = fake.files[kSourcePic];
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_EQ(fake.files[kSourcePic], leftover);
+    }
+}
+
+}  // namespace
