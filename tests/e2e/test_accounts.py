@@ -115,10 +115,10 @@ class AccountsTest(SetupCase):
         self.assertEqual(0, self.silent(other))
         self.assertEqual(FOUR_SETTINGS, self.recorded(other))
 
-    def test_the_logon_script_of_the_readme(self):
-        with open(os.path.join(O["repo"], "README.md"), encoding="utf-8") as f:
-            readme = f.read()
-        script = readme.split("### Every account of a PC")[1].split("```bat\n")[1].split("```")[0]
+    def test_the_logon_script_of_the_docs(self):
+        with open(os.path.join(O["repo"], "docs", "unattended.md"), encoding="utf-8") as f:
+            page = f.read()
+        script = page.split("## Every account of a PC")[1].split("```bat\n")[1].split("```")[0]
         shared = self.shared_pc()
         first = self.account(shared, "first", "C:\\JimoruSets\\").lay_out()
         second = self.account(shared, "second", "C:\\JimoruSets\\")
