@@ -77,6 +77,7 @@ public:
     std::map<std::string, platform::Error> failingWindows;
     std::map<std::string, platform::Error> failingLogOpens;  // by path
     std::set<std::string> failingLogWrites;                  // opened, but every line fails
+    bool quitPosted = false;  // a WM_QUIT from outside is waiting
 
     // --- what the test reads back ---
     std::vector<std::string> log;
@@ -86,6 +87,9 @@ public:
     // effects of the setup, so they stay out of `log`.
     std::map<std::string, std::vector<std::string>> logFiles;
     long nowMs = 0;
+    // What the title window runs when the session ends before the copies,
+    // just before the process would end.
+    platform::Handler sessionEndLastWords;
 
     static std::string key(const std::string& app, const std::string& section,
                            const std::string& key);
@@ -136,7 +140,7 @@ public:
 
     // platform::LogFiles
     platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(
-        const std::string& path) override;
+        const std::string& path, const std::vector<std::string>& offLimits) override;
 
     // platform::Clock: the virtual time.
     std::int64_t milliseconds() override { return nowMs; }

@@ -41,11 +41,11 @@ protected:
 TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
     // Relative: from the current folder, as the user typed it.
     for (const char* text : {"開始：G6SETUP.EXE", "二行目"}) {
-        auto log = logs.openForAppend("setup.log");
+        auto log = logs.openForAppend("setup.log", {});
         ASSERT_TRUE(log) << log.error().description;
         ASSERT_TRUE((*log)->appendLine(text));
     }
-    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log");
+    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log", {});
     ASSERT_TRUE(log);
     ASSERT_TRUE((*log)->appendLine("三行目"));
 
@@ -70,7 +70,7 @@ TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
         {"", "エラー 123: "},
     };
     for (const auto& c : cases) {
-        const auto log = logs.openForAppend(c.path);
+        const auto log = logs.openForAppend(c.path, {});
         ASSERT_FALSE(log) << c.path;
         EXPECT_EQ(log.error().description.rfind(c.code, 0), 0u) << log.error().description;
     }

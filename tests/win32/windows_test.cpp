@@ -206,7 +206,7 @@ TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
     const auto mayEnd = [&] {
         return SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     };
-    title->exitOnSessionEnd(1);
+    title->exitOnSessionEnd(1, {});
     EXPECT_EQ(mayEnd(), TRUE);
     SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program refused
 
