@@ -125,7 +125,9 @@ std::optional<Outcome> Form1::confirmAndCheck() {
                                      "出題プログラムのセットアップを開始します。" + LF;
     if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
         MessageResult::Ok)
-        return closeAndEnd(kCancelled);
+        return closeAndEnd(kCancelled, window_->quitRequested()
+                                           ? std::nullopt
+                                           : std::optional(causeOf("確認でキャンセル")));
 
     // Without it every name of a data file would be relative, resolved
     // against whatever the current folder is.

@@ -21,8 +21,8 @@ using platform::unattended::Log;
 constexpr int kListedCodes[] = {
     kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
     kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
-    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kAlreadyRunning,
-    kInternalFault,      kLogNotWritten,       kUnknownSwitch,
+    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kInternalFault,
+    kLogNotWritten,      kUnknownSwitch,       kAlreadyRunning,
 };
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }

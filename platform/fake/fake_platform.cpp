@@ -375,6 +375,7 @@ platform::MessageResult FakePlatform::messageBox(const std::string& text,
                                                  platform::MessageStyle style) {
     log.push_back("box " + title);
     boxes.push_back({text, title, style, nowMs});
+    if (duringBox) duringBox(title);
     return nextAnswer();
 }
 

@@ -78,6 +78,8 @@ public:
     std::map<std::string, platform::Error> failingLogOpens;  // by path
     std::set<std::string> failingLogWrites;                  // opened, but every line fails
     bool quitPosted = false;  // a WM_QUIT from outside is waiting
+    // Run as each box comes up, with its title: what happens meanwhile.
+    std::function<void(const std::string& title)> duringBox;
 
     // --- what the test reads back ---
     std::vector<std::string> log;
