@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/unattended/logging.h"
+#include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/launch.h"
 #include "setup_fixture.h"
@@ -298,6 +299,36 @@ TEST(Unattended, EveryEndClosesTheLogWithItsCause) {
         EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog), c.exitCode);
         EXPECT_EQ(logOf(fake).back(), c.outcome);
     }
+}
+
+TEST(Unattended, TheClosingLineBlamesWhatEndedTheSetupNotTheLastFailureSeen) {
+    const platform::Error declined{0, 1223, "エラー 1223: この操作はユーザーによって取り消されました。"};
+    const struct {
+        platform::Result<int> elevatedEnd;
+        const char* outcome;
+    } cases[] = {
+        {setup::kElevatedQuestionNotCopied,
+         "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない（管理者権限でのコピーの終了コード 20）"},
+        {std::unexpected(declined),
+         "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない（エラー 1223: この操作はユーザーによって取り消されました。）"},
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        // The setup's own copy is refused first: the failure logged last.
+        fake.folders.insert("C:\\ジモルガ\\G6JMR");
+        fake.failingCopies["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = fake::FakePlatform::permissionDenied();
+        fake.elevated = [&c](const std::string&) { return c.elevatedEnd; };
+        EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kQuestionFileNotCopied);
+        EXPECT_EQ(logOf(fake).back(), c.outcome);
+    }
+    // Of saves that fail, the first.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingSaves["JIMORU\\SYSTEM\\G6SET"] = fake.error("エラー 1: 最初");
+    fake.failingFlushes["JIMORU"] = fake.error("エラー 2: 最後");
+    EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kSettingsNotSaved);
+    EXPECT_EQ(logOf(fake).back(), "終了コード 10：設定を保存できない（エラー 1: 最初）");
 }
 
 TEST(Unattended, ASetupNoOneCanSeeRunsAsSilentOnes) {
