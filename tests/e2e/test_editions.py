@@ -9,7 +9,7 @@ from wine import harness  # noqa: E402
 from wine.harness import DEADLINE, GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 from setup_case import O, SetupCase  # noqa: E402
 
-ALREADY_RUNNING = 11
+ALREADY_RUNNING = 1618
 
 
 def confirmation(grade_label):

@@ -22,7 +22,7 @@ from setup_case import (  # noqa: E402
 O = harness.OPTIONS
 MiB = 1024 * 1024
 TEMP_PATTERN = "~g6copy*.tmp"
-ALREADY_RUNNING = 11
+ALREADY_RUNNING = 1618
 
 
 def long_dir(root, depth):

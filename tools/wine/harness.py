@@ -548,6 +548,7 @@ ARTEFACTS = {
     "standin": "the stand-in JIMORU.EXE",
     "planted": "the DLL planted beside the setup",
     "hold_file": "the program that holds a file open",
+    "fault_thread": "the program that starts a faulting thread in another",
     "registry_obstacle": "the program that puts obstacles in the settings store",
 }
 
