@@ -223,6 +223,21 @@ TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
     hold.reset();
 }
 
+// A WM_QUIT posted from outside ends a box's own loop; the box then counts as
+// unanswered, not as its default button pressed, and the quit stays posted.
+TEST_F(WindowsTest, AQuitPostedFromOutsideClosesABoxUnanswered) {
+    EXPECT_FALSE(title->quitRequested());
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 0, 0);
+    EXPECT_TRUE(title->quitRequested());
+    EXPECT_EQ(title->messageBox("確認", "出題セットアップ", platform::MessageStyle::OkCancel),
+              platform::MessageResult::Other);
+    EXPECT_TRUE(title->quitRequested());
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(title->quitRequested());
+}
+
 TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {
     showTitle();
     const HWND hwnd = hwndOf(*title);
