@@ -94,7 +94,9 @@ class ResponsiveTest(SetupCase):
     def test_logoff_at_the_confirmation_ends_it_untouched(self):
         run = self.setup_run()
         before = self.state(run)
-        run.start()
+        # The log is beside the game, which the test compares as a whole.
+        log = run.sandbox.host_path("C:\\logoff.log")
+        run.start("/LOG=C:\\logoff.log")
         driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "endsession=query",
                                          "endsession=end", "gone=G6SETUP_Form1"])
         driver.expect("window")
@@ -104,6 +106,10 @@ class ResponsiveTest(SetupCase):
         self.assertFinished(driver, ["gone"])
         self.assertEqual(1, run.wait())
         self.assertEqual(before, self.state(run))
+        # Its closing line was written before the process ended.
+        with open(log, "rb") as f:
+            last = f.read().decode("utf-8").rstrip("\r\n").rsplit("\r\n", 1)[-1]
+        self.assertTrue(last.endswith("] 終了コード 1：キャンセル（ログオフまたはシャットダウン）"), last)
 
 
 def write_random(path, size):

@@ -464,9 +464,9 @@ class SetupRun:
         return os.path.join(self.sandbox.host_path(self.game_dir + self.set_code + "JMR\\"),
                             *names)
 
-    def start(self):
+    def start(self, *arguments):
         folder = self.sandbox.host_path(self.setup_dir)
-        self.process = self.sandbox.spawn([self.setup_dir + self.exe_name], cwd=folder)
+        self.process = self.sandbox.spawn([self.setup_dir + self.exe_name, *arguments], cwd=folder)
         return self
 
     def wait(self, deadline=DEADLINE):
