@@ -112,6 +112,28 @@ class ResponsiveTest(SetupCase):
         self.assertTrue(last.endswith("] 終了コード 1：キャンセル（ログオフまたはシャットダウン）"), last)
 
 
+    def test_quit_from_outside_is_named_in_the_log(self):
+        """A WM_QUIT posted during the progress window ends its showing and
+        closes the completion box unanswered: the log says so, not that OK
+        was pressed."""
+        run = self.setup_run()
+        log = run.sandbox.host_path("C:\\quit.log")
+        run.start("/LOG=C:\\quit.log")
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                                         "window=G6SETUP_Form2", "close=quit", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("pressed")
+        driver.expect("window")
+        self.assertFinished(driver, ["closed", "gone"])
+        self.assertEqual(0, run.wait())
+        with open(log, "rb") as f:
+            lines = [line.split("] ", 1)[1] for line in f.read().decode("utf-8-sig").split("\r\n")[:-1]]
+        self.assertIn("メッセージ「セットアップ完了」（閉じられました）："
+                      "ジモルガ 【 小六用 】　出題ファイルのインストールが完了しました。", lines)
+        self.assertEqual("終了コード 0：インストール完了（外から終了を求められました（WM_QUIT））", lines[-1])
+
+
 def write_random(path, size):
     """Random bytes, each chunk its own; returns their SHA-256."""
     digest = hashlib.sha256()

@@ -19,7 +19,8 @@
 //                  hidden ones included: "all" posts WM_CLOSE to all of them at
 //                  once, as taskkill does, "each" sends it to one after another,
 //                  each answered before the next; both report the classes
-//                  reached, and "each" those gone before their turn
+//                  reached, and "each" those gone before their turn; "quit"
+//                  posts WM_QUIT to the window's thread, as another program can
 //   probe=CLASS    until a visible top-level window of CLASS shows, ask the last
 //                  reported window again and again whether it answers
 //                  (WM_NULL) and whether the session may end
@@ -537,6 +538,8 @@ Outcome stepClose(const std::wstring& how) {
         }
         emit("closed " + toUtf8(how) + " classes=" + reached + " missed=" + missed);
         return kDone;
+    } else if (how == L"quit") {
+        PostThreadMessageW(GetWindowThreadProcessId(g_window, nullptr), WM_QUIT, 0, 0);
     } else if (how == L"keys") {
         // Repeat count 1 and the context code (Alt held); the key-up also has
         // the previous-state and transition bits.
