@@ -32,18 +32,19 @@ int ending(int exitCode) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    app::handleAbnormalEnds();
+    // No box until it is known that someone is there to answer it.
+    app::handleAbnormalEnds(false);
     platform::win32::restrictDllSearchToSystem();
     // The build makes exes only of the grades in the table.
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
     if (!edition) return ending(setup::kUnexpectedError);
 
-    // The setup's copies alone, with administrator rights, and no window. The
-    // setup that started it holds the single-instance lock and waits, so it
-    // takes none; started by hand, it still copies only its own two files.
+    // The setup's copies alone, with administrator rights, and no window, not
+    // even the box of an abnormal end (left off above). The setup that
+    // started it holds the single-instance lock and waits, so it takes none;
+    // started by hand, it still copies only its own two files.
     if (const auto request = setup::elevatedCopyRequest(
             platform::win32::toUtf8(GetCommandLineW()), *edition)) {
-        app::reportAbnormalEnds(false);  // the setup that started it waits, no one else
         if (!request->setFolder) return ending(setup::kElevatedCopyRefused);
         platform::win32::Win32Files files(edition->setCode);
         return ending(setup::runElevatedCopy(files, *edition, *request->setFolder));
@@ -53,9 +54,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const auto running = platform::win32::SingleInstance::claim();
     const std::string arguments = platform::win32::commandLineArguments();
     const bool screenVisible = platform::win32::screenVisible();
-    // A box no one answers would hold the process for ever.
-    if (!screenVisible || setup::parseCommandLine(arguments).silent)
-        app::reportAbnormalEnds(false);
+    // A box no one answers would hold the process for ever; the elevated copy
+    // above has no one but the setup that waits for it.
+    app::reportAbnormalEnds(screenVisible && !setup::parseCommandLine(arguments).silent);
     // Nothing to log: end at once, as ever.
     if (!running && arguments.empty()) return ending(setup::kAlreadyRunning);
 

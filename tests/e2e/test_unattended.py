@@ -270,6 +270,21 @@ class UnattendedTest(SetupCase):
         self.assertEqual(768 * 1024 * 1024, os.path.getsize(run.host_path("G6Q.DAT")))
         self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}))
 
+    def test_unseen_window_station_runs_as_silent(self):
+        """Where no one sees the screen (a service, a deployment engine's
+        session), a mistyped switch ends at once rather than on a help box
+        nobody can answer, and a plain run installs with no box."""
+        run = self.setup_run()
+        before = self.state(run)
+        for arguments, code in [(["/Quite"], UNKNOWN_SWITCH), ([], 0)]:
+            with self.subTest(arguments):
+                unseen = run.sandbox.spawn([O["run_unseen"], run.setup_dir + run.exe_name, *arguments],
+                                           cwd=run.host_path(), stdout=subprocess.PIPE)
+                self.assertEqual(f"exited {code}", unseen.stdout.readline().decode().strip())
+                if code == UNKNOWN_SWITCH:
+                    self.assertEqual(before, self.state(run))
+        self.assertInstalled(run, "6")
+
     # -- /? and unknown switches
 
     def test_help_and_unknown_switch(self):

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/ui/label.h"
 #include "platform/win32/ui/window.h"
@@ -221,6 +222,20 @@ TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
     hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
     title.reset();
     hold.reset();
+}
+
+// A service's window station, or a deployment engine's, is not the one the
+// person sees.
+TEST(ScreenTest, AWindowStationNoOneSeesIsNotVisible) {
+    EXPECT_TRUE(platform::win32::screenVisible());
+    const HWINSTA own = GetProcessWindowStation();
+    const HWINSTA unseen = CreateWindowStationW(L"jimoru-unseen", 0, WINSTA_ALL_ACCESS, nullptr);
+    ASSERT_TRUE(unseen) << GetLastError();
+    ASSERT_TRUE(SetProcessWindowStation(unseen));
+    EXPECT_FALSE(platform::win32::screenVisible());
+    ASSERT_TRUE(SetProcessWindowStation(own));
+    CloseWindowStation(unseen);
+    EXPECT_TRUE(platform::win32::screenVisible());
 }
 
 // A WM_QUIT posted from outside ends a box's own loop; the box then counts as
