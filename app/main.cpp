@@ -63,6 +63,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     platform::win32::Win32Platform system(instance, edition->setCode);
     platform::win32::Win32LogFiles logFiles;
     platform::win32::Win32Clock clock;
-    return ending(setup::launch({system.platform(), logFiles, clock, APP_VERSION_TEXT, screenVisible},
-                                *edition, arguments, running.has_value()));
+    const setup::Launch launch{system.platform(), logFiles, clock, APP_VERSION_TEXT, screenVisible};
+    return ending(setup::launch(launch, *edition, arguments, running.has_value()));
 }

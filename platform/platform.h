@@ -227,7 +227,7 @@ public:
 class LogFile {
 public:
     virtual ~LogFile() = default;
-    // One line, stamped with the local time.
+    // One line, stamped with the local time and the process id.
     virtual Status appendLine(const std::string& text) = 0;
 };
 

@@ -59,7 +59,9 @@ std::vector<std::string> setupAndGameFiles(platform::Platform& platform, const E
 }
 
 Form1::Form1(platform::Platform& platform, Edition edition, EndNotice onEndedOutright)
-    : platform_(platform), edition_(std::move(edition)), onEndedOutright_(std::move(onEndedOutright)) {}
+    : platform_(platform),
+      edition_(std::move(edition)),
+      onEndedOutright_(std::move(onEndedOutright)) {}
 
 Outcome Form1::run() {
     if (const auto loaded = load(); !loaded) {
@@ -79,7 +81,8 @@ platform::Status Form1::load() {
     window_ = std::move(*window);
     label1_ = platform_.ui.createLabel(*window_, kCreationFont, kGrey);
     label2_ = platform_.ui.createLabel(*window_, kCreationFont, kWhite);
-    // A logoff before the copies ends the setup as a cancel does: nothing is touched yet.
+    // A logoff before the copies ends the setup as a cancel does: nothing is
+    // touched yet. The log, where there is one, says so first.
     window_->exitOnSessionEnd(kCancelled, [this] {
         if (onEndedOutright_) onEndedOutright_({kCancelled, causeOf("ログオフまたはシャットダウン")});
     });
