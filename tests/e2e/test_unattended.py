@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from wine import harness  # noqa: E402
@@ -250,15 +249,14 @@ class UnattendedTest(SetupCase):
         with open(run.host_path("G6Q.DAT"), "wb") as f:
             f.truncate(768 * 1024 * 1024)
         log = LOG_DIR + "fault.log"
+        # Waiting in the sandbox already, it strikes as soon as the copy's
+        # temporary file shows.
+        fault = sandbox.spawn([O["fault_thread"], "G6SETUP.EXE", SET_DIR[:-1]],
+                              stdout=subprocess.PIPE)
+        self.assertEqual(b"waiting", fault.stdout.readline().strip())
         driver = run.drive(O["driver"], ["start=" + self.command(run, "/S", f'/LOG="{log}"'),
                                          "watch"], timeout=180)
         driver.expect("started")
-        deadline = time.monotonic() + 120
-        set_dir = self.set_dir(sandbox)
-        while not (os.path.isdir(set_dir) and any(n.endswith(".tmp") for n in os.listdir(set_dir))):
-            self.assertLess(time.monotonic(), deadline, "no copy began")
-            time.sleep(0.01)
-        fault = sandbox.spawn([O["fault_thread"], "G6SETUP.EXE"], stdout=subprocess.PIPE)
         self.assertEqual(b"started", fault.stdout.readline().strip())
         events, rc = driver.finish()
         self.assertEqual(0, rc, driver.lines)
