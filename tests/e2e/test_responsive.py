@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from wine import harness  # noqa: E402
-from setup_case import COMPLETION, CONFIRMATION, SetupCase  # noqa: E402
+from setup_case import COMPLETION, CONFIRMATION, SET_DIR, SetupCase  # noqa: E402
 
 O = harness.OPTIONS
 MiB = 1024 * 1024
@@ -132,6 +132,31 @@ class ResponsiveTest(SetupCase):
         self.assertIn("メッセージ「セットアップ完了」（閉じられました）："
                       "ジモルガ 【 小六用 】　出題ファイルのインストールが完了しました。", lines)
         self.assertEqual("終了コード 0：インストール完了（外から終了を求められました（WM_QUIT））", lines[-1])
+
+
+    def test_hourglass_from_the_first_copy_to_the_completion(self):
+        """The pointer over the title: the arrow at the confirmation, the
+        hourglass while a large file is copied and during the progress
+        window, the arrow again at the completion box."""
+        run = self.setup_run()
+        source = run.host_path("G6Q.DAT")
+        self.addCleanup(lambda: os.path.exists(source) and os.remove(source))
+        with open(source, "wb") as f:
+            f.truncate(768 * MiB)  # sparse: quick to make, as long as any to copy
+        run.start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "pointer", "press=OK",
+            "file=" + SET_DIR + "~g6copy~*.tmp", "pointer",
+            "window=G6SETUP_Form2", "window=G6SETUP_Form1", "pointer",
+            "box", "pointer", "press=OK", "gone=G6SETUP_Form1"], timeout=300)
+        events, rc = driver.finish()
+        self.assertEqual(0, rc, driver.lines)
+        confirming, copying, progress, completing = [
+            e["handle"] for e in events if e.kind == "pointer"]
+        self.assertEqual(copying, progress, "no hourglass during the copy")
+        self.assertNotEqual(confirming, copying)
+        self.assertEqual(confirming, completing, "no arrow at the completion box")
+        self.assertEqual(0, run.wait())
 
 
 def write_random(path, size):
