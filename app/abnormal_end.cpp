@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "platform/win32/files/log_file.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system/process_end.h"
 #include "setup/exit_codes.h"
 #include "setup/unexpected_error.h"
 
@@ -17,10 +19,11 @@ namespace {
 // Whether the box is shown; the texts are the setup's own, turned into
 // UTF-16 only when needed, on the stack: at the end the heap may be what
 // failed.
-bool reported = false;
+LONG reported = 0;
 
-LONG ending = 0;
 LONG boxUp = 0;  // 1 once the box is on the screen
+
+static_assert(setup::kInternalFault == 12, "the log's closing line below names the code");
 
 // A box that has not come up by then waits on something the failed thread
 // holds (the heap's lock, the loader's), and must not hold the end.
@@ -106,7 +109,7 @@ void onAbort(int) { endAbnormally(L"内部エラー（abort）"); }
 }  // namespace
 
 void handleAbnormalEnds(bool shown) {
-    reported = shown;
+    reportAbnormalEnds(shown);
     // No crash dialog of the system's, no prompt for a missing disk: the
     // program reports what it can itself.
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -117,10 +120,18 @@ void handleAbnormalEnds(bool shown) {
     // here through terminate.cpp and library_failures.cpp.
 }
 
+void reportAbnormalEnds(bool shown) { InterlockedExchange(&reported, shown ? 1 : 0); }
+
 [[noreturn]] void endAbnormally(const wchar_t* what) {
     // A second failure, on this thread while the first is reported or on
-    // another meanwhile, ends at once.
-    if (InterlockedExchange(&ending, 1) == 0 && reported) showReport(what);
+    // another meanwhile, ends at once, as does one while the process ends.
+    if (platform::win32::beginAbnormalEnd()) {
+        // First: the box may wait for someone for as long as it takes.
+        Text line;
+        line << L"終了コード 12：" << what;
+        platform::win32::appendToOpenLog(line.get());
+        if (InterlockedCompareExchange(&reported, 0, 0)) showReport(what);
+    }
     // Not ExitProcess: nothing of a program in this state may run on its way
     // out, neither its atexit handlers nor a DLL's detach.
     TerminateProcess(GetCurrentProcess(), setup::kInternalFault);

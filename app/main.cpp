@@ -10,41 +10,59 @@
 #include "platform/win32/system/clock.h"
 #include "platform/win32/system/command_line.h"
 #include "platform/win32/files/files.h"
+#include "platform/win32/system/process_end.h"
 #include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
+#include "setup/command_line.h"
 #include "setup/edition.h"
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/launch.h"
 #include "version.h"
 
+namespace {
+
+// Every return passes the one latch: once an abnormal end has begun on some
+// thread, it alone ends the process.
+int ending(int exitCode) {
+    return static_cast<int>(platform::win32::endingWith(static_cast<UINT>(exitCode)));
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    app::handleAbnormalEnds();
+    // No box until it is known that someone is there to answer it.
+    app::handleAbnormalEnds(false);
     platform::win32::restrictDllSearchToSystem();
     // The build makes exes only of the grades in the table.
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
-    if (!edition) return setup::kUnexpectedError;
+    if (!edition) return ending(setup::kUnexpectedError);
 
-    // The setup's copies alone, with administrator rights, and no window. The
-    // setup that started it holds the single-instance lock and waits, so it
-    // takes none; started by hand, it still copies only its own two files.
+    // The setup's copies alone, with administrator rights, and no window, not
+    // even the box of an abnormal end (left off above). The setup that
+    // started it holds the single-instance lock and waits, so it takes none;
+    // started by hand, it still copies only its own two files.
     if (const auto request = setup::elevatedCopyRequest(
             platform::win32::toUtf8(GetCommandLineW()), *edition)) {
-        if (!request->setFolder) return setup::kElevatedCopyRefused;
+        if (!request->setFolder) return ending(setup::kElevatedCopyRefused);
         platform::win32::Win32Files files(edition->setCode);
-        return setup::runElevatedCopy(files, *edition, *request->setFolder);
+        return ending(setup::runElevatedCopy(files, *edition, *request->setFolder));
     }
 
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();
     const std::string arguments = platform::win32::commandLineArguments();
+    const bool screenVisible = platform::win32::screenVisible();
+    // A box no one answers would hold the process for ever; the elevated copy
+    // above has no one but the setup that waits for it.
+    app::reportAbnormalEnds(screenVisible && !setup::parseCommandLine(arguments).silent);
     // Nothing to log: end at once, as ever.
-    if (!running && arguments.empty()) return setup::kAlreadyRunning;
+    if (!running && arguments.empty()) return ending(setup::kAlreadyRunning);
 
     platform::win32::Win32Platform system(instance, edition->setCode);
     platform::win32::Win32LogFiles logFiles;
     platform::win32::Win32Clock clock;
-    return setup::launch({system.platform(), logFiles, clock, APP_VERSION_TEXT},
-                         *edition, arguments, running.has_value());
+    const setup::Launch launch{system.platform(), logFiles, clock, APP_VERSION_TEXT, screenVisible};
+    return ending(setup::launch(launch, *edition, arguments, running.has_value()));
 }

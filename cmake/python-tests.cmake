@@ -27,6 +27,8 @@ set(jimoru_test_artefacts
   --standin $<TARGET_FILE:jimoru_standin>
   --planted $<TARGET_FILE:planted_dll>
   --hold_file $<TARGET_FILE:hold_file>
+  --fault_thread $<TARGET_FILE:fault_thread>
+  --run_unseen $<TARGET_FILE:run_unseen>
   --registry_obstacle $<TARGET_FILE:registry_obstacle>)
 
 # jimoru_python_tests(<prefix> [MAIN <file>] [TIMEOUT <seconds>])

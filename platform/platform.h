@@ -68,6 +68,8 @@ struct FontSpec {
     int charset = 0;  // 128: Japanese
 };
 
+using Handler = std::function<void()>;
+
 // A transparent text that its window draws and that sizes itself to its text.
 // Positions are in the window's client pixels.
 class Label {
@@ -125,16 +127,17 @@ public:
                                      MessageStyle style) = 0;
 
     // The end of the session, a logoff or a shutdown: until this window first
-    // holds it off, it ends the process at once with `exitCode`, and nothing
-    // more of the setup runs; from then on the system ends the process as it
-    // ends any other.
-    virtual void exitOnSessionEnd(int exitCode) = 0;
+    // holds it off, it ends the process at once with `exitCode`, after
+    // `lastWords` and nothing more of the setup; from then on the system ends
+    // the process as it ends any other.
+    virtual void exitOnSessionEnd(int exitCode, Handler lastWords) = 0;
+    // Whether a quit was posted to the program from outside (WM_QUIT): it
+    // closes whatever is on the screen unanswered, a box as not confirmed.
+    virtual bool quitRequested() const = 0;
     // While the block lives the session may not end: the system is told that
     // this program refuses, and `reason`, which it shows the person.
     virtual std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) = 0;
 };
-
-using Handler = std::function<void()>;
 
 // The windows and what lives on them. A window or a drawing box the system
 // cannot make is an error; labels and timers are always made.
@@ -229,16 +232,24 @@ public:
 class LogFile {
 public:
     virtual ~LogFile() = default;
-    // One line, stamped with the local time.
+    // One line, stamped with the local time and the process id.
     virtual Status appendLine(const std::string& text) = 0;
 };
+
+// Why a log is refused that is one of the files it must never be.
+inline constexpr char kLogIsOffLimits[] =
+    "セットアップの出題ファイル、ジモルガ本体、またはセットアップ自身のため、ログには使えません。";
 
 class LogFiles {
 public:
     virtual ~LogFiles() = default;
     // The file at `path`, made where it is not there yet and never cut short.
     // A relative path is taken from the current folder: the user typed it.
-    virtual Result<std::unique_ptr<LogFile>> openForAppend(const std::string& path) = 0;
+    // Refused, with kLogIsOffLimits and nothing written, where it is by
+    // identity (as Files::sameFile tells) one of `offLimits` or, on the real
+    // system, the running program itself.
+    virtual Result<std::unique_ptr<LogFile>> openForAppend(
+        const std::string& path, const std::vector<std::string>& offLimits) = 0;
 };
 
 // A steady count of milliseconds, for how long a step took.

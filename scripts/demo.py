@@ -19,8 +19,10 @@ EXIT_CODES = {
     2: "the game is not registered", 3: "started from a drive's root folder",
     4: "JIMORU.EXE is not in the registered folder", 5: "unexpected error",
     6: "G6Q.DAT is missing", 7: "G6PIC.DAT is missing", 8: "G6Q.DAT not copied",
-    9: "G6PIC.DAT not copied", 10: "settings not saved", 11: "another setup was running",
+    9: "G6PIC.DAT not copied", 10: "settings not saved", 12: "internal fault",
     13: "the log could not be written", 14: "unknown switch",
+    # 1618 as the wine command's status carries it: its low byte.
+    1618: "another setup was running", 1618 & 0xFF: "another setup was running (1618)",
 }
 
 

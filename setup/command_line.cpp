@@ -71,7 +71,8 @@ Options parseCommandLine(std::string_view text) {
     for (const std::string& argument : splitArguments(text)) {
         if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) continue;
         const std::string name = upperAscii(std::string_view(argument).substr(1));
-        if (name == "S") {
+        // What a deployment engine or an administrator tries first.
+        if (name == "S" || name == "SILENT" || name == "VERYSILENT" || name == "QUIET") {
             options.silent = true;
         } else if (name == "?" || name == "HELP") {
             options.help = true;

@@ -16,7 +16,7 @@ namespace setup {
 std::vector<std::string> splitArguments(std::string_view text);
 
 struct Options {
-    bool silent = false;                 // /S
+    bool silent = false;                 // /S, /SILENT, /VERYSILENT or /QUIET
     std::optional<std::string> logFile;  // /LOG=FILE, the last one given
     bool help = false;                   // /? or /HELP
     // The first argument that looks like a switch and is none of ours: /X,

@@ -16,10 +16,13 @@ enum ExitCode : int {
     kQuestionFileNotCopied = 8,
     kPictureFileNotCopied = 9,
     kSettingsNotSaved = 10,
-    kAlreadyRunning = 11,  // another setup was running; nothing was touched
     kInternalFault = 12,   // the program itself failed: a crash, abort(), no memory
     kLogNotWritten = 13,   // /S and the /LOG file could not be written; nothing was touched
     kUnknownSwitch = 14,   // a switch the setup does not know; nothing was touched
+    // Another setup was running; nothing was touched. The value deployment
+    // engines and installers use for "another installation is in progress",
+    // on which they retry.
+    kAlreadyRunning = 1618,
 };
 
 }  // namespace setup

@@ -32,6 +32,7 @@ constexpr char kSystem[] = "SYSTEM";
 constexpr char kNotInstalled[] = "UnInst";
 constexpr char kGameExe[] = "JIMORU.EXE";
 constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
+constexpr char kQuitRequested[] = "外から終了を求められました（WM_QUIT）";
 
 std::string toUpperAscii(std::string text) {
     for (char& c : text)
@@ -41,15 +42,33 @@ std::string toUpperAscii(std::string text) {
 
 }  // namespace
 
-Form1::Form1(platform::Platform& platform, Edition edition)
-    : platform_(platform), edition_(std::move(edition)) {}
+std::vector<std::string> setupAndGameFiles(platform::Platform& platform, const Edition& edition) {
+    const std::string names[] = {edition.setCode + "Q.DAT", edition.setCode + "PIC.DAT"};
+    std::vector<std::string> files;
+    if (const auto folder = platform.files.programFolder(); folder && !folder->empty()) {
+        const std::string dir = folder->back() == '\\' ? *folder : *folder + "\\";
+        for (const std::string& name : names) files.push_back(dir + name);
+    }
+    const auto exePath = platform.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
+    if (exePath && *exePath != kNotInstalled) {
+        const std::string setDir = *exePath + edition.setCode + "JMR\\";
+        for (const std::string& name : names) files.push_back(setDir + name);
+        files.push_back(*exePath + kGameExe);
+    }
+    return files;
+}
 
-int Form1::run() {
+Form1::Form1(platform::Platform& platform, Edition edition, EndNotice onEndedOutright)
+    : platform_(platform),
+      edition_(std::move(edition)),
+      onEndedOutright_(std::move(onEndedOutright)) {}
+
+Outcome Form1::run() {
     if (const auto loaded = load(); !loaded) {
         // No window to own the report.
         platform_.ui.messageBox(unexpectedErrorText(loaded.error()), kUnexpectedErrorTitle,
                                 MessageStyle::CriticalOk);
-        return kUnexpectedError;
+        return {kUnexpectedError, loaded.error()};
     }
     showTitle();
     if (const auto refused = confirmAndCheck()) return *refused;
@@ -62,16 +81,27 @@ platform::Status Form1::load() {
     window_ = std::move(*window);
     label1_ = platform_.ui.createLabel(*window_, kCreationFont, kGrey);
     label2_ = platform_.ui.createLabel(*window_, kCreationFont, kWhite);
-    // A logoff before the copies ends the setup as a cancel does: nothing is touched yet.
-    window_->exitOnSessionEnd(kCancelled);
+    // A logoff before the copies ends the setup as a cancel does: nothing is
+    // touched yet. The log, where there is one, says so first.
+    window_->exitOnSessionEnd(kCancelled, [this] {
+        if (onEndedOutright_) onEndedOutright_({kCancelled, causeOf("ログオフまたはシャットダウン")});
+    });
     return {};
 }
 
-// The system's elevation prompt gives the title window back its activation
-// while the elevated copy is still at work.
+// A box or the system's elevation prompt gives the title window back its
+// activation, the work perhaps still going on.
 void Form1::onActivate() {
-    window_->setMousePointer(waitingForElevated_ ? platform::MousePointer::Hourglass
-                                                 : platform::MousePointer::Default);
+    window_->setMousePointer(working_ || waitingForElevated_ ? platform::MousePointer::Hourglass
+                                                             : platform::MousePointer::Default);
+}
+
+// From the first copy to the box that ends the setup: a copy from a slow
+// stick takes minutes, and the title alone looks hung.
+void Form1::showWorking(bool working) {
+    working_ = working;
+    window_->setMousePointer(working ? platform::MousePointer::Hourglass
+                                     : platform::MousePointer::Default);
 }
 
 void Form1::showTitle() {
@@ -93,12 +123,14 @@ void Form1::showTitle() {
     window_->showModeless();
 }
 
-std::optional<int> Form1::confirmAndCheck() {
+std::optional<Outcome> Form1::confirmAndCheck() {
     const std::string confirmation = std::string("ジモルガ：") + LF + LF + edition_.gradeLabel +
                                      "出題プログラムのセットアップを開始します。" + LF;
     if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
         MessageResult::Ok)
-        return closeAndEnd(kCancelled);
+        return closeAndEnd(kCancelled, window_->quitRequested()
+                                           ? std::nullopt
+                                           : std::optional(causeOf("確認でキャンセル")));
 
     // Without it every name of a data file would be relative, resolved
     // against whatever the current folder is.
@@ -137,7 +169,7 @@ std::optional<int> Form1::confirmAndCheck() {
     return std::nullopt;
 }
 
-int Form1::install() {
+Outcome Form1::install() {
     const std::string setSection = edition_.setCode + "JMR";
     const std::string setDir = mainDir_ + setSection + "\\";
     const std::string questionFile = edition_.setCode + "Q.DAT";
@@ -151,6 +183,7 @@ int Form1::install() {
 
     // From the first copy until the settings are saved a logoff waits, and is told why.
     shutdownHold_ = window_->holdShutdown(kInstalling);
+    showWorking(true);
     const auto questionCopied =
         copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
                      edition_.questionNotCopiedText, kQuestionFileNotCopied);
@@ -176,34 +209,41 @@ int Form1::install() {
     return complete();
 }
 
-std::optional<int> Form1::recordSet() {
+std::optional<Outcome> Form1::recordSet() {
     const std::string setSection = edition_.setCode + "JMR";
-    bool saved = platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1").has_value();
+    // The first failure is what the log blames.
+    std::optional<platform::Error> notSaved;
+    const auto noted = [&notSaved](const platform::Status& status) {
+        if (!status && !notSaved) notSaved = status.error();
+        return status.has_value();
+    };
+    bool saved = noted(platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1"));
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
         const std::string gradeDigit = std::to_string(edition_.setCode.back() - '0');
         (void)platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit);
     }
-    saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
-    saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
+    saved &= noted(platform_.settings.save(kApp, setSection, "LevelNum", "17"));
+    saved &= noted(platform_.settings.save(kApp, setSection, "RecPlayerNum", "0"));
     // What is not known to be on disk is not recorded.
-    saved &= platform_.settings.flush(kApp).has_value();
+    saved &= noted(platform_.settings.flush(kApp));
     // Recorded and on disk: a logoff from here on finds the set complete.
     shutdownHold_.reset();
     if (saved) return std::nullopt;
+    showWorking(false);
     window_->messageBox("ジモルガの設定を保存できませんでした。", "警告：設定保存不可",
                         MessageStyle::CriticalOk);
-    return closeAndEnd(kSettingsNotSaved);
+    return closeAndEnd(kSettingsNotSaved, notSaved);
 }
 
-int Form1::complete() {
-    window_->setMousePointer(platform::MousePointer::Hourglass);
+Outcome Form1::complete() {
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
     // The set is installed and recorded by now; a progress window the system
     // cannot make takes nothing from that.
     (void)form2.showModal();
 
+    showWorking(false);
     window_->messageBox(std::string("ジモルガ 【 ") + edition_.gradeLabel + " 】" + LF + LF +
                             "出題ファイルのインストールが完了しました。" + LF,
                         "セットアップ完了", MessageStyle::InformationOk);
@@ -212,7 +252,7 @@ int Form1::complete() {
 
 // The game's folder is every account's, the settings are this account's
 // alone: a set another account installed is in place, its sources long gone.
-std::optional<int> Form1::recordInstalledSet(const std::string& missing,
+std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing,
                                              const std::string& setDir) {
     const std::string question = edition_.setCode + "Q.DAT";
     const std::string picture = edition_.setCode + "PIC.DAT";
@@ -247,7 +287,7 @@ void Form1::removeTwinLeftover(const std::string& name, const std::string& setDi
     (void)platform_.files.deleteFile(leftover);
 }
 
-std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std::string& setDir,
+std::expected<bool, Outcome> Form1::copyDataFile(const std::string& name, const std::string& setDir,
                                               const std::string& missingText, int missingCode,
                                               const std::string& notCopiedText,
                                               int notCopiedCode) {
@@ -260,12 +300,13 @@ std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std:
     if (missing)
         if (const auto ended = recordInstalledSet(name, setDir)) return std::unexpected(*ended);
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
+    showWorking(false);
     if (missing) {
         window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
-        return std::unexpected(closeAndEnd(missingCode));
+        return std::unexpected(closeAndEnd(missingCode, copied.error()));
     }
     window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
-    return std::unexpected(closeAndEnd(notCopiedCode));
+    return std::unexpected(closeAndEnd(notCopiedCode, copied.error()));
 }
 
 platform::Status Form1::copyHereOrElevated(const std::string& name, const std::string& setDir) {
@@ -287,7 +328,8 @@ platform::Status Form1::copyHereOrElevated(const std::string& name, const std::s
     const bool question = name == edition_.setCode + "Q.DAT";
     const bool pictureFailed = code == kElevatedPictureNotCopied || code == kElevatedPictureMissing;
     if (code == kBothCopied || (question && pictureFailed)) return {};
-    platform::Error error = end ? platform::Error{} : end.error();
+    platform::Error error = end ? causeOf("") : end.error();
+    if (end) error.description = "管理者権限でのコピーの終了コード " + std::to_string(code);
     const bool missing = code == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
     error.number = missing ? platform::kFileNotFound : 0;
     return std::unexpected(error);
@@ -299,7 +341,6 @@ platform::Result<int> Form1::copyElevated(const std::string& setDir) {
     const std::string setFolder = setDir.substr(0, setDir.size() - 1);  // without its "\"
     auto end = platform_.elevation.runElevated(*window_, elevatedCopyArguments(setFolder));
     waitingForElevated_ = false;
-    window_->setMousePointer(platform::MousePointer::Default);
     return end;
 }
 
@@ -316,16 +357,19 @@ void Form1::refreshVirtualStore(const std::string& setDir, const std::vector<std
     }
 }
 
-int Form1::failUnexpectedly(const platform::Error& error) {
+Outcome Form1::failUnexpectedly(const platform::Error& error) {
     window_->messageBox(unexpectedErrorText(error), kUnexpectedErrorTitle,
                         MessageStyle::CriticalOk);
-    return closeAndEnd(kUnexpectedError);
+    return closeAndEnd(kUnexpectedError, error);
 }
 
-// Nothing of the setup runs after it: the caller returns the code at once.
-int Form1::closeAndEnd(int exitCode) {
+// Nothing of the setup runs after it: the caller returns the outcome at once.
+// A quit posted from outside closed what was on the screen unanswered, and
+// that is why the setup ends here, where nothing else is said to be.
+Outcome Form1::closeAndEnd(int exitCode, std::optional<platform::Error> cause) {
+    if (!cause && window_->quitRequested()) cause = causeOf(kQuitRequested);
     window_->unload();
-    return exitCode;
+    return {exitCode, std::move(cause)};
 }
 
 }  // namespace setup

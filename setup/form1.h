@@ -1,9 +1,10 @@
 // The full-screen title window. Its load handler is the whole setup: the title,
 // the confirmation and checks, and the installation, one step after another,
-// and it returns how the setup ended as the process's exit code.
+// and it returns how the setup ended: the process's exit code and its cause.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,26 +12,37 @@
 
 #include "platform/platform.h"
 #include "setup/edition.h"
+#include "setup/outcome.h"
 
 namespace setup {
 
+// The files a log must never be: the two sources beside the setup, the two
+// installed files and the game's program, as far as they can be told before
+// the run (the folders read as the run reads them, unlogged).
+std::vector<std::string> setupAndGameFiles(platform::Platform& platform, const Edition& edition);
+
 class Form1 {
 public:
-    Form1(platform::Platform& platform, Edition edition);
+    // Told how the setup ends where it ends from inside the event loop, the
+    // process going with it: a logoff or shutdown before the copies.
+    using EndNotice = std::function<void(const Outcome&)>;
 
-    // The load handler: runs the whole setup and returns its exit code.
-    int run();
+    Form1(platform::Platform& platform, Edition edition, EndNotice onEndedOutright = {});
+
+    // The load handler: runs the whole setup and returns how it ended.
+    Outcome run();
     void onActivate();
 
 private:
     platform::Status load();
     void showTitle();
+    void showWorking(bool working);
     // The exit code where the setup ends at a refusal or a failed check.
-    std::optional<int> confirmAndCheck();
-    int install();
+    std::optional<Outcome> confirmAndCheck();
+    Outcome install();
     // Whether the file was copied (not where the source already is the
-    // target), or the exit code the setup ends with.
-    std::expected<bool, int> copyDataFile(const std::string& name, const std::string& setDir,
+    // target), or how the setup ends.
+    std::expected<bool, Outcome> copyDataFile(const std::string& name, const std::string& setDir,
                                           const std::string& missingText, int missingCode,
                                           const std::string& notCopiedText, int notCopiedCode);
     // The copy by this process, or where the set's folder refuses this user,
@@ -39,16 +51,16 @@ private:
     platform::Result<int> copyElevated(const std::string& setDir);
     // The four settings of the set, saved and flushed; where that fails, the
     // code the setup ends with after its warning.
-    std::optional<int> recordSet();
-    int complete();
+    std::optional<Outcome> recordSet();
+    Outcome complete();
     // A data file missing beside the setup, where the set may be installed
     // already: the code the setup ends with, unless with the missing file's
     // warning as ever.
-    std::optional<int> recordInstalledSet(const std::string& missing, const std::string& setDir);
+    std::optional<Outcome> recordInstalledSet(const std::string& missing, const std::string& setDir);
     void removeTwinLeftover(const std::string& name, const std::string& setDir);
     void refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names);
-    int closeAndEnd(int exitCode);
-    int failUnexpectedly(const platform::Error& error);
+    Outcome closeAndEnd(int exitCode, std::optional<platform::Error> cause = std::nullopt);
+    Outcome failUnexpectedly(const platform::Error& error);
 
     platform::Platform& platform_;
     std::unique_ptr<platform::Window> window_;
@@ -57,12 +69,14 @@ private:
     std::unique_ptr<platform::Label> label2_;  // the white title, drawn above
 
     const Edition edition_;
+    const EndNotice onEndedOutright_;
     std::string sourceDir_;
     std::string mainDir_;
     bool setFolderRefused_ = false;  // this user may not make the set's folder
     // How the elevated copy ended, once it has run: it copies both files.
     std::optional<platform::Result<int>> elevatedEnd_;
     bool waitingForElevated_ = false;
+    bool working_ = false;  // the hourglass is up
 };
 
 }  // namespace setup

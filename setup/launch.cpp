@@ -21,25 +21,22 @@ using platform::unattended::Log;
 constexpr int kListedCodes[] = {
     kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
     kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
-    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kAlreadyRunning,
-    kInternalFault,      kLogNotWritten,       kUnknownSwitch,
+    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kInternalFault,
+    kLogNotWritten,      kUnknownSwitch,       kAlreadyRunning,
 };
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
 
 std::string bracketed(const std::string& file) { return joined({"【", fullWidth(file), "】"}); }
 
-// Where the system's own error explains the ending.
-bool endsOnSystemError(int exitCode) {
-    return exitCode >= kUnexpectedError && exitCode <= kSettingsNotSaved;
-}
-
-void logOutcome(Log& log, const Edition& edition, int exitCode, const std::string& meaning = {}) {
-    const bool withError = endsOnSystemError(exitCode) && log.lastFailure();
-    log.line(joined({"終了コード ", std::to_string(exitCode), "：",
-                     meaning.empty() ? exitCodeMeaning(edition, exitCode) : meaning,
-                     withError ? "（" : "", withError ? log.lastFailure()->description : "",
-                     withError ? "）" : ""}));
+// The closing line: the code, what it means, and what made the setup end so.
+void logOutcome(Log& log, const Edition& edition, const Outcome& outcome,
+                const std::string& meaning = {}) {
+    const bool withCause = outcome.cause && !outcome.cause->description.empty();
+    log.line(joined({"終了コード ", std::to_string(outcome.code), "：",
+                     meaning.empty() ? exitCodeMeaning(edition, outcome.code) : meaning,
+                     withCause ? "（" : "", withCause ? outcome.cause->description : "",
+                     withCause ? "）" : ""}));
 }
 
 std::string logWarningText(const std::string& path, const platform::Error& error) {
@@ -54,7 +51,7 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
     const std::string picture = bracketed(edition.setCode + "PIC.DAT");
     switch (exitCode) {
         case kCompleted: return "インストール完了";
-        case kCancelled: return "確認でキャンセル";
+        case kCancelled: return "キャンセル";
         case kNotRegistered: return "ジモルガ本体が未インストール";
         case kRootFolder: return "ルートディレクトリから起動";
         case kGameMissing: return "ジモルガ本体が見つからない";
@@ -94,7 +91,7 @@ namespace {
 platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launch,
                                                              const Edition& edition,
                                                              const std::string& path) {
-    auto opened = launch.logFiles.openForAppend(path);
+    auto opened = launch.logFiles.openForAppend(path, setupAndGameFiles(launch.platform, edition));
     if (!opened) return opened;
     if (auto written = (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
                                                      launch.version, "（", edition.gradeLabel,
@@ -106,8 +103,8 @@ platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launc
 
 // Form1 as ever, on the platform decorated: silent, nothing shown; with a
 // log, each call logged.
-int runDecorated(const Launch& launch, const Edition& edition, bool silent, Log& log,
-                 bool logged) {
+Outcome runDecorated(const Launch& launch, const Edition& edition, bool silent, Log& log,
+                     bool logged) {
     platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
     platform::unattended::LoggingSettings settings(launch.platform.settings, log);
     platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
@@ -117,13 +114,19 @@ int runDecorated(const Launch& launch, const Edition& edition, bool silent, Log&
         ui, launch.platform.screen, launch.platform.screenAt96Dpi,
         logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,
         logged ? static_cast<platform::Files&>(files) : launch.platform.files, elevation};
-    return Form1(decorated, edition).run();
+    // A logoff before the copies ends the process from inside the event loop.
+    return Form1(decorated, edition, [&](const Outcome& outcome) {
+               logOutcome(log, edition, outcome);
+           }).run();
 }
 
 }  // namespace
 
 int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone) {
-    const Options options = parseCommandLine(arguments);
+    Options options = parseCommandLine(arguments);
+    const bool typedSilent = options.silent;
+    // No one would answer a box: a service, a deployment engine's session.
+    options.silent |= !launch.screenVisible;
     platform::Ui& ui = launch.platform.ui;
 
     std::unique_ptr<platform::LogFile> file;
@@ -137,14 +140,16 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
     }
     Log log(file.get());
     if (file) {
-        log.line(joined({"モード：", options.silent ? "/S（画面なし）" : "画面あり"}));
+        log.line(joined({"モード：", !options.silent ? "画面あり"
+                                     : typedSilent  ? "/S（画面なし）"
+                                                    : "画面なし（見えない画面のため /S として実行）"}));
         const auto folder = launch.platform.files.programFolder();
         log.line(joined({"実行フォルダー：", folder ? *folder : folder.error().description}));
     }
 
     if (!alone) {
         log.line("ほかのセットアップが実行中のため、何もせずに終了します");
-        logOutcome(log, edition, kAlreadyRunning);
+        logOutcome(log, edition, {kAlreadyRunning});
         return kAlreadyRunning;
     }
     if (logError) {
@@ -158,21 +163,21 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
             ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n",
                                   helpText(edition)}),
                           kHelpTitle, MessageStyle::InformationOk);
-        logOutcome(log, edition, kUnknownSwitch);
+        logOutcome(log, edition, {kUnknownSwitch});
         return kUnknownSwitch;
     }
     if (options.help) {
         if (!options.silent)
             ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
-        logOutcome(log, edition, kCompleted,
+        logOutcome(log, edition, {kCompleted},
                    options.silent ? "使い方（/S のため表示せず）" : "使い方を表示");
         return kCompleted;
     }
 
-    if (!options.silent && !file) return Form1(launch.platform, edition).run();
-    const int exitCode = runDecorated(launch, edition, options.silent, log, file != nullptr);
-    logOutcome(log, edition, exitCode);
-    return exitCode;
+    if (!options.silent && !file) return Form1(launch.platform, edition).run().code;
+    const Outcome outcome = runDecorated(launch, edition, options.silent, log, file != nullptr);
+    logOutcome(log, edition, outcome);
+    return outcome.code;
 }
 
 }  // namespace setup

@@ -17,6 +17,8 @@ struct Launch {
     platform::LogFiles& logFiles;
     platform::Clock& clock;
     std::string version;  // "1.0.0.0"
+    // Whether anyone can see the screen; a run no one can see runs as /S.
+    bool screenVisible = true;
 };
 
 // `arguments`: the command line after the program's name. `alone`: whether

@@ -83,9 +83,11 @@ public:
                                        platform::MessageStyle style) override {
         return fake_.messageBox(text, title, style);
     }
-    void exitOnSessionEnd(int exitCode) override {
+    void exitOnSessionEnd(int exitCode, platform::Handler lastWords) override {
         fake_.log.push_back("session end " + name_ + " exits " + std::to_string(exitCode));
+        fake_.sessionEndLastWords = std::move(lastWords);
     }
+    bool quitRequested() const override { return fake_.quitPosted; }
     std::unique_ptr<platform::ShutdownBlock> holdShutdown(const std::string& reason) override {
         fake_.log.push_back("hold shutdown " + name_ + " " + reason);
         return std::make_unique<FakeShutdownBlock>(fake_, name_);
@@ -367,9 +369,11 @@ private:
 }  // namespace
 
 platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend(
-    const std::string& path) {
+    const std::string& path, const std::vector<std::string>& offLimits) {
     if (auto failing = failingLogOpens.find(path); failing != failingLogOpens.end())
         return std::unexpected(failing->second);
+    for (const std::string& file : offLimits)
+        if (sameFile(path, file)) return std::unexpected(platform::Error{0, 0, platform::kLogIsOffLimits});
     return std::unique_ptr<platform::LogFile>(
         std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0));
 }
@@ -387,6 +391,7 @@ platform::MessageResult FakePlatform::messageBox(const std::string& text,
                                                  platform::MessageStyle style) {
     log.push_back("box " + title);
     boxes.push_back({text, title, style, nowMs});
+    if (duringBox) duringBox(title);
     return nextAnswer();
 }
 

@@ -79,6 +79,9 @@ public:
     std::map<std::string, platform::Error> failingWindows;
     std::map<std::string, platform::Error> failingLogOpens;  // by path
     std::set<std::string> failingLogWrites;                  // opened, but every line fails
+    bool quitPosted = false;  // a WM_QUIT from outside is waiting
+    // Run as each box comes up, with its title: what happens meanwhile.
+    std::function<void(const std::string& title)> duringBox;
 
     // --- what the test reads back ---
     std::vector<std::string> log;
@@ -88,6 +91,9 @@ public:
     // effects of the setup, so they stay out of `log`.
     std::map<std::string, std::vector<std::string>> logFiles;
     long nowMs = 0;
+    // What the title window runs when the session ends before the copies,
+    // just before the process would end.
+    platform::Handler sessionEndLastWords;
 
     static std::string key(const std::string& app, const std::string& section,
                            const std::string& key);
@@ -142,7 +148,7 @@ public:
 
     // platform::LogFiles
     platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(
-        const std::string& path) override;
+        const std::string& path, const std::vector<std::string>& offLimits) override;
 
     // platform::Clock: the virtual time.
     std::int64_t milliseconds() override { return nowMs; }

@@ -1,5 +1,7 @@
 #include "platform/unattended/log.h"
 
+#include <utility>
+
 namespace platform::unattended {
 
 namespace {
@@ -12,25 +14,53 @@ void appendPicture(std::string& out, unsigned char c) {
     out += static_cast<char>(0x80u | (code & 0x3Fu));
 }
 
+// The code point of a character among the C1 controls (U+0080-U+009F), the
+// line and paragraph separators (U+2028, U+2029), the bidirectional
+// embeddings and overrides (U+202A-U+202E) and isolates (U+2066-U+2069) that
+// starts `text` at `at` in UTF-8, with its length; 0 for any other.
+std::pair<unsigned, size_t> unsafeAt(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) {
+        return at + i < text.size() ? static_cast<unsigned>(static_cast<unsigned char>(text[at + i]))
+                                    : 0u;
+    };
+    if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return {byte(1), 2};
+    if (byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE)
+        return {0x2000u + byte(2) - 0x80u, 3};
+    if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9)
+        return {0x2040u + byte(2) - 0x80u, 3};
+    return {0, 0};
+}
+
+void appendNumber(std::string& out, unsigned code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "[U+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+    out += ']';
+}
+
 }  // namespace
 
 void Log::line(const std::string& text) {
     if (!file_) return;
     std::string safe;
     safe.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == 0x7F) {
             appendPicture(safe, byte);
-        else
-            safe += c;
+            ++at;
+        } else if (const auto [code, length] = unsafeAt(text, at); length != 0) {
+            appendNumber(safe, code);
+            at += length;
+        } else {
+            safe += text[at++];
+        }
     }
     (void)file_->appendLine(safe);
 }
 
 void Log::failure(const std::string& what, const std::string& subject, const Error& error) {
     line(joined({what, "に失敗", subject.empty() ? "" : "：", subject, "（", error.description, "）"}));
-    lastFailure_ = error;
 }
 
 std::string joined(std::initializer_list<std::string_view> parts) {

@@ -1,10 +1,8 @@
 // The log of one run: a line per step, appended to the file the user named.
-// The decorators around the platform write to it; it remembers the last
-// failure they saw, so that the outcome can name the system's error.
+// The decorators around the platform write to it.
 #pragma once
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,19 +16,19 @@ public:
     explicit Log(LogFile* file = nullptr) : file_(file) {}
 
     // Control characters, which text read from outside may hold, are shown
-    // as their pictures (U+2400...), so that every step stays one line and
-    // nothing read can pass for a line of its own. A line that cannot be
-    // written is lost; the setup goes on.
+    // as their pictures (U+2400...), and the other characters that break a
+    // line or turn the text around on the screen (C1 controls, the line and
+    // paragraph separators, the bidirectional overrides and isolates) as
+    // their numbers ("[U+202E]"), so that every step stays one line, reads
+    // as written, and nothing read can pass for a line of its own. A line
+    // that cannot be written is lost; the setup goes on.
     void line(const std::string& text);
     // "<what>に失敗：<subject>（<the system's error>）", without "：" where there
-    // is no subject; remembered as the last failure.
+    // is no subject.
     void failure(const std::string& what, const std::string& subject, const Error& error);
-
-    const std::optional<Error>& lastFailure() const { return lastFailure_; }
 
 private:
     LogFile* file_;
-    std::optional<Error> lastFailure_;
 };
 
 // The parts end to end. One call for a whole line: every std::string + is

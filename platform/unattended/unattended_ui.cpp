@@ -51,7 +51,10 @@ public:
             inner_->showModal();
     }
     void unload() override { inner_->unload(); }
-    void exitOnSessionEnd(int exitCode) override { inner_->exitOnSessionEnd(exitCode); }
+    void exitOnSessionEnd(int exitCode, Handler lastWords) override {
+        inner_->exitOnSessionEnd(exitCode, std::move(lastWords));
+    }
+    bool quitRequested() const override { return inner_->quitRequested(); }
     std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) override {
         return inner_->holdShutdown(reason);
     }

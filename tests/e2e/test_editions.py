@@ -9,7 +9,9 @@ from wine import harness  # noqa: E402
 from wine.harness import DEADLINE, GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
 from setup_case import O, SetupCase  # noqa: E402
 
-ALREADY_RUNNING = 11
+# 1618, as the wine command's own exit status carries it: its low byte (the
+# driver's watch reads the whole code, test_unattended.py).
+ALREADY_RUNNING = 1618 & 0xFF
 
 
 def confirmation(grade_label):

@@ -22,7 +22,9 @@ from setup_case import (  # noqa: E402
 O = harness.OPTIONS
 MiB = 1024 * 1024
 TEMP_PATTERN = "~g6copy*.tmp"
-ALREADY_RUNNING = 11
+# 1618, as the wine command's own exit status carries it: its low byte (the
+# driver's watch reads the whole code, test_unattended.py).
+ALREADY_RUNNING = 1618 & 0xFF
 
 
 def long_dir(root, depth):

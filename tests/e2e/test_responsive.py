@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from wine import harness  # noqa: E402
-from setup_case import COMPLETION, CONFIRMATION, SetupCase  # noqa: E402
+from setup_case import COMPLETION, CONFIRMATION, SET_DIR, SetupCase  # noqa: E402
 
 O = harness.OPTIONS
 MiB = 1024 * 1024
@@ -94,7 +94,9 @@ class ResponsiveTest(SetupCase):
     def test_logoff_at_the_confirmation_ends_it_untouched(self):
         run = self.setup_run()
         before = self.state(run)
-        run.start()
+        # The log is beside the game, which the test compares as a whole.
+        log = run.sandbox.host_path("C:\\logoff.log")
+        run.start("/LOG=C:\\logoff.log")
         driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "endsession=query",
                                          "endsession=end", "gone=G6SETUP_Form1"])
         driver.expect("window")
@@ -104,6 +106,57 @@ class ResponsiveTest(SetupCase):
         self.assertFinished(driver, ["gone"])
         self.assertEqual(1, run.wait())
         self.assertEqual(before, self.state(run))
+        # Its closing line was written before the process ended.
+        with open(log, "rb") as f:
+            last = f.read().decode("utf-8").rstrip("\r\n").rsplit("\r\n", 1)[-1]
+        self.assertTrue(last.endswith("] 終了コード 1：キャンセル（ログオフまたはシャットダウン）"), last)
+
+
+    def test_quit_from_outside_is_named_in_the_log(self):
+        """A WM_QUIT posted during the progress window ends its showing and
+        closes the completion box unanswered: the log says so, not that OK
+        was pressed."""
+        run = self.setup_run()
+        log = run.sandbox.host_path("C:\\quit.log")
+        run.start("/LOG=C:\\quit.log")
+        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                                         "window=G6SETUP_Form2", "close=quit", "gone=G6SETUP_Form1"])
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("pressed")
+        driver.expect("window")
+        self.assertFinished(driver, ["closed", "gone"])
+        self.assertEqual(0, run.wait())
+        with open(log, "rb") as f:
+            lines = [line.split("] ", 1)[1] for line in f.read().decode("utf-8-sig").split("\r\n")[:-1]]
+        self.assertIn("メッセージ「セットアップ完了」（閉じられました）："
+                      "ジモルガ 【 小六用 】　出題ファイルのインストールが完了しました。", lines)
+        self.assertEqual("終了コード 0：インストール完了（外から終了を求められました（WM_QUIT））", lines[-1])
+
+
+    def test_hourglass_from_the_first_copy_to_the_completion(self):
+        """The pointer over the title: the arrow at the confirmation, the
+        hourglass while a large file is copied and during the progress
+        window, the arrow again at the completion box."""
+        run = self.setup_run()
+        source = run.host_path("G6Q.DAT")
+        self.addCleanup(lambda: os.path.exists(source) and os.remove(source))
+        with open(source, "wb") as f:
+            f.truncate(768 * MiB)  # sparse: quick to make, as long as any to copy
+        run.start()
+        driver = run.drive(O["driver"], [
+            "window=G6SETUP_Form1", "box", "pointer", "press=OK",
+            "file=" + SET_DIR + "~g6copy~*.tmp", "pointer",
+            "window=G6SETUP_Form2", "window=G6SETUP_Form1", "pointer",
+            "box", "pointer", "press=OK", "gone=G6SETUP_Form1"], timeout=300)
+        events, rc = driver.finish()
+        self.assertEqual(0, rc, driver.lines)
+        confirming, copying, progress, completing = [
+            e["handle"] for e in events if e.kind == "pointer"]
+        self.assertEqual(copying, progress, "no hourglass during the copy")
+        self.assertNotEqual(confirming, copying)
+        self.assertEqual(confirming, completing, "no arrow at the completion box")
+        self.assertEqual(0, run.wait())
 
 
 def write_random(path, size):

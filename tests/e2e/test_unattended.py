@@ -4,16 +4,17 @@ runs, and a school's six editions one after another into one game."""
 
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from wine import harness  # noqa: E402
 from wine.harness import GAME_DIR, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
-from setup_case import CONFIRMATION, O, SetupCase  # noqa: E402
+from setup_case import CONFIRMATION, O, SET_DIR, SetupCase  # noqa: E402
 
-ALREADY_RUNNING, LOG_NOT_WRITTEN, UNKNOWN_SWITCH = 11, 13, 14
+LOG_NOT_WRITTEN, INTERNAL_FAULT, UNKNOWN_SWITCH, ALREADY_RUNNING = 13, 12, 14, 1618
 LOG_DIR = "C:\\ログ フォルダー\\"
-STAMP = re.compile(r"^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.(\d{3}) (.*)$")
+STAMP = re.compile(r"^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.(\d{3}) \[(\d+)\] (.*)$")
 GRADE_LABELS = {"G1": "小一用", "G2": "小二用", "G3": "小三用", "G4": "小四用", "G5": "小五用",
                 "G6": "小六用"}
 
@@ -23,12 +24,12 @@ HELP_TEXT = (
     "/LOG=ファイル名\n　経過をファイルに書き足します。\n　空白を含む名前は \"…\" で囲みます。\n"
     "/? または /HELP\n　この使い方を表示します。\n\n"
     "終了コード\n"
-    "0：インストール完了\n1：確認でキャンセル\n2：ジモルガ本体が未インストール\n"
+    "0：インストール完了\n1：キャンセル\n2：ジモルガ本体が未インストール\n"
     "3：ルートディレクトリから起動\n4：ジモルガ本体が見つからない\n5：予期しないエラー\n"
     "6：【Ｇ６Ｑ．ＤＡＴ】が見つからない\n7：【Ｇ６ＰＩＣ．ＤＡＴ】が見つからない\n"
     "8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない\n9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない\n"
-    "10：設定を保存できない\n11：ほかのセットアップが実行中\n12：内部エラー\n13：ログを書き込めない（/S のとき）\n"
-    "14：不明なスイッチ")
+    "10：設定を保存できない\n12：内部エラー\n13：ログを書き込めない（/S のとき）\n"
+    "14：不明なスイッチ\n1618：ほかのセットアップが実行中")
 HELP = ("セットアップの使い方", "information", "OK", HELP_TEXT)
 
 
@@ -37,9 +38,10 @@ def version():
         return f.readline().strip()
 
 
-def read_log(sandbox, windows_path):
-    """[(seconds since midnight, text)] of each line; one byte order mark at
-    the start, CR LF after each line."""
+def read_log(sandbox, windows_path, with_pids=False):
+    """[(seconds since midnight, text)] of each line, or with_pids
+    [(seconds, process id, text)]; one byte order mark at the start, CR LF
+    after each line."""
     data = harness.read(sandbox.host_path(windows_path))
     assert data.startswith(b"\xef\xbb\xbf") and data.count(b"\xef\xbb\xbf") == 1, data[:40]
     text = data[3:].decode("utf-8")
@@ -49,7 +51,8 @@ def read_log(sandbox, windows_path):
         m = STAMP.match(line)
         assert m, line
         hours, minutes, seconds, ms = (int(n) for n in m.group(4, 5, 6, 7))
-        lines.append((((hours * 60 + minutes) * 60 + seconds) + ms / 1000, m.group(8)))
+        stamp = ((hours * 60 + minutes) * 60 + seconds) + ms / 1000
+        lines.append((stamp, int(m.group(8)), m.group(9)) if with_pids else (stamp, m.group(9)))
     return lines
 
 
@@ -100,6 +103,14 @@ class UnattendedTest(SetupCase):
         self.assertInstalled(run, "6")
         self.assertEqual(["G6SETUP.EXE"], os.listdir(run.host_path()))
 
+    def test_silent_spellings(self):
+        # What a deployment engine or an administrator types first.
+        for switch in ["/SILENT", "-verysilent", "/Quiet"]:
+            with self.subTest(switch):
+                run = self.setup_run(self.sandbox(name=f"test_silent_spellings_{switch[1:]}"))
+                self.assertSilent(run, [switch], 0)
+                self.assertInstalled(run, "6")
+
     def test_silent_refusals(self):
         cases = {
             # name: (layout, switches, exit code)
@@ -109,7 +120,7 @@ class UnattendedTest(SetupCase):
             "game_missing": (dict(game=False), ["/S"], 4),
             "log_not_writable": (dict(), ["/S", '"/LOG=C:\\無い フォルダー\\setup.log"'],
                                  LOG_NOT_WRITTEN),
-            "unknown_switch": (dict(), ["/S", "/Quiet"], UNKNOWN_SWITCH),
+            "unknown_switch": (dict(), ["/S", "/Quite"], UNKNOWN_SWITCH),
             "help": (dict(), ["/S", "/?"], 0),
         }
         for name, (layout, switches, code) in cases.items():
@@ -191,7 +202,7 @@ class UnattendedTest(SetupCase):
         self.assertEqual("モード：画面あり", texts[1])
         self.assertIn("メッセージ「出題セットアップ」（キャンセルが押されました）："
                       "ジモルガ：　小六用出題プログラムのセットアップを開始します。", texts)
-        self.assertEqual("終了コード 1：確認でキャンセル", texts[-1])
+        self.assertEqual("終了コード 1：キャンセル（確認でキャンセル）", texts[-1])
 
         # A log that cannot be written: one warning, then the setup as ever.
         driver = run.drive(O["driver"], [
@@ -212,6 +223,66 @@ class UnattendedTest(SetupCase):
         self.assertEqual(before[0], self.state(run)[0])
         self.assertEqual(before[2], self.state(run)[2])
 
+    def test_log_never_the_set_or_the_game(self):
+        """A log at a data file, the game or the setup itself alters none of
+        them: refused before anything is touched."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        # A set installed before, so that its files are there to be named.
+        os.makedirs(self.set_dir(sandbox), exist_ok=True)
+        for name in ("G6Q.DAT", "G6PIC.DAT"):
+            harness.write(self.set_dir(sandbox, name), b"earlier " + name.encode())
+        for log in [run.setup_dir + "G6Q.DAT", SET_DIR + "G6Q.DAT", GAME_DIR + "JIMORU.EXE",
+                    run.setup_dir + "G6SETUP.EXE"]:
+            with self.subTest(log):
+                before = self.state(run)
+                self.assertSilent(run, ["/S", f'/LOG="{log}"'], LOG_NOT_WRITTEN)
+                self.assertEqual(before, self.state(run), "a refused log changed something")
+
+    def test_fault_on_a_thread_during_a_silent_copy(self):
+        """A thread that faults while the copy runs on another: no box, no
+        window at any moment, exit 12 at once, and the log ends with it."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        # Long enough a copy to be caught at it.
+        with open(run.host_path("G6Q.DAT"), "wb") as f:
+            f.truncate(768 * 1024 * 1024)
+        log = LOG_DIR + "fault.log"
+        # Waiting in the sandbox already, it strikes as soon as the copy's
+        # temporary file shows.
+        fault = sandbox.spawn([O["fault_thread"], "G6SETUP.EXE", SET_DIR[:-1]],
+                              stdout=subprocess.PIPE)
+        self.assertEqual(b"waiting", fault.stdout.readline().strip())
+        driver = run.drive(O["driver"], ["start=" + self.command(run, "/S", f'/LOG="{log}"'),
+                                         "watch"], timeout=180)
+        driver.expect("started")
+        self.assertEqual(b"started", fault.stdout.readline().strip())
+        events, rc = driver.finish()
+        self.assertEqual(0, rc, driver.lines)
+        self.assertEqual([], [e for e in events if e.kind == "seen"])
+        self.assertEqual(str(INTERNAL_FAULT), events[-1]["code"])
+        self.assertRegex(read_log(sandbox, log)[-1][1],
+                         r"\A終了コード 12：内部エラー（例外 0xC0000005、アドレス 0x[0-9A-F]{8}）\Z")
+        # The source is whole beside the setup, and nothing was recorded.
+        self.assertEqual(768 * 1024 * 1024, os.path.getsize(run.host_path("G6Q.DAT")))
+        self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}))
+
+    def test_unseen_window_station_runs_as_silent(self):
+        """Where no one sees the screen (a service, a deployment engine's
+        session), a mistyped switch ends at once rather than on a help box
+        nobody can answer, and a plain run installs with no box."""
+        run = self.setup_run()
+        before = self.state(run)
+        for arguments, code in [(["/Quite"], UNKNOWN_SWITCH), ([], 0)]:
+            with self.subTest(arguments):
+                unseen = run.sandbox.spawn([O["run_unseen"], run.setup_dir + run.exe_name, *arguments],
+                                           cwd=run.host_path(), stdout=subprocess.PIPE)
+                self.assertEqual(f"exited {code}", unseen.stdout.readline().decode().strip())
+                if code == UNKNOWN_SWITCH:
+                    self.assertEqual(before, self.state(run))
+        self.assertInstalled(run, "6")
+
     # -- /? and unknown switches
 
     def test_help_and_unknown_switch(self):
@@ -220,7 +291,7 @@ class UnattendedTest(SetupCase):
         cases = {
             "/?": (HELP_TEXT, 0),
             "-Help": (HELP_TEXT, 0),
-            "/Quiet": ("不明なスイッチです：/Quiet\n\n" + HELP_TEXT, UNKNOWN_SWITCH),
+            "/Quite": ("不明なスイッチです：/Quite\n\n" + HELP_TEXT, UNKNOWN_SWITCH),
         }
         for switch, (text, code) in cases.items():
             with self.subTest(switch):
@@ -245,7 +316,7 @@ class UnattendedTest(SetupCase):
         log = LOG_DIR + "second.log"
         self.assertSilent(run, ["/S", f'/LOG="{log}"'], ALREADY_RUNNING)
         self.assertEqual(before, self.state(run))
-        self.assertEqual("終了コード 11：ほかのセットアップが実行中", read_log(sandbox, log)[-1][1])
+        self.assertEqual("終了コード 1618：ほかのセットアップが実行中", read_log(sandbox, log)[-1][1])
 
         self.assertFinished(run.drive(O["driver"], ["box", "press=Cancel", "gone=G6SETUP_Form1"]),
                             ["box", "pressed", "gone"])
@@ -279,6 +350,12 @@ class UnattendedTest(SetupCase):
                           for code, label in GRADE_LABELS.items()], [lines[i][1] for i in heads])
         self.assertEqual(["終了コード 0：インストール完了"] * 6,
                          [text for _, text in lines if text.startswith("終了コード")])
+        # Each run's lines carry its own process id, and only its own.
+        pids = [pid for _, pid, _ in read_log(sandbox, log, with_pids=True)]
+        ends_at = heads[1:] + [len(lines)]
+        runs_pids = [set(pids[head:end]) for head, end in zip(heads, ends_at)]
+        self.assertEqual([1] * 6, [len(p) for p in runs_pids], runs_pids)
+        self.assertEqual(6, len(set.union(*runs_pids)), runs_pids)
 
         # No eleven-second waits: the six runs, each from its process's
         # creation to its end as the driver saw them, and each as its own

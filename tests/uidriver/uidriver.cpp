@@ -19,7 +19,8 @@
 //                  hidden ones included: "all" posts WM_CLOSE to all of them at
 //                  once, as taskkill does, "each" sends it to one after another,
 //                  each answered before the next; both report the classes
-//                  reached, and "each" those gone before their turn
+//                  reached, and "each" those gone before their turn; "quit"
+//                  posts WM_QUIT to the window's thread, as another program can
 //   probe=CLASS    until a visible top-level window of CLASS shows, ask the last
 //                  reported window again and again whether it answers
 //                  (WM_NULL) and whether the session may end
@@ -30,6 +31,11 @@
 //                  reporting its answer) or WM_ENDSESSION with TRUE ("end"), as
 //                  a logoff does; "answered=0" where the window went away first
 //   gone=CLASS     wait until no visible top-level window of CLASS is left
+//   file=PATTERN   wait until a file matching PATTERN (* and ?) exists
+//   pointer        have the last reported window set the mouse pointer over
+//                  its client area (WM_SETCURSOR) and report the pointer then
+//                  on the screen as a handle: comparable only to others of the
+//                  same program
 //   windows        list the visible top-level windows (for diagnosis)
 //   start=COMMAND  start a program (COMMAND is its whole command line) in its
 //                  own folder; "started" is stamped with the moment just
@@ -537,6 +543,8 @@ Outcome stepClose(const std::wstring& how) {
         }
         emit("closed " + toUtf8(how) + " classes=" + reached + " missed=" + missed);
         return kDone;
+    } else if (how == L"quit") {
+        PostThreadMessageW(GetWindowThreadProcessId(g_window, nullptr), WM_QUIT, 0, 0);
     } else if (how == L"keys") {
         // Repeat count 1 and the context code (Alt held); the key-up also has
         // the previous-state and transition bits.
@@ -618,6 +626,42 @@ Outcome stepGone(const std::wstring& cls) {
         return kTimedOut;
     }
     emit("gone class=" + toUtf8(cls));
+    return kDone;
+}
+
+Outcome stepFile(const std::wstring& pattern) {
+    const bool found = waitFor(
+        [&] {
+            WIN32_FIND_DATAW data;
+            const HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE) return false;
+            FindClose(find);
+            return true;
+        },
+        1);
+    if (!found) {
+        emit("timeout file=" + toUtf8(pattern));
+        return kTimedOut;
+    }
+    emit("file");
+    return kDone;
+}
+
+Outcome stepPointer() {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error pointer no window");
+        return kFailed;
+    }
+    DWORD_PTR answer = 0;
+    timedSend(g_window, WM_SETCURSOR, reinterpret_cast<WPARAM>(g_window),
+              MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), answer);
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetCursorInfo(&info)) {
+        emit("error pointer " + std::to_string(GetLastError()));
+        return kFailed;
+    }
+    emit("pointer handle=" + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
     return kDone;
 }
 
@@ -743,7 +787,8 @@ Outcome stepWatch() {
 
 int usage() {
     emit("error usage: uidriver.exe [--timeout=SECONDS] window=CLASS|child=CLASS|box|"
-         "press=BUTTON|close=HOW|probe=CLASS|endsession=HOW|gone=CLASS|windows|start=COMMAND|"
+         "press=BUTTON|close=HOW|probe=CLASS|endsession=HOW|gone=CLASS|file=PATTERN|pointer|"
+         "windows|start=COMMAND|"
          "painted=CLASS|pause|exited|watch ...");
     return 2;
 }
@@ -785,6 +830,8 @@ int main() {
         else if (verb == L"endsession" && !value.empty()) outcome = stepEndSession(value);
         else if (verb == L"gone" && !value.empty()) outcome = stepGone(value);
         else if (verb == L"windows" && eq == std::wstring::npos) outcome = stepWindows();
+        else if (verb == L"file" && !value.empty()) outcome = stepFile(value);
+        else if (verb == L"pointer" && eq == std::wstring::npos) outcome = stepPointer();
         else if (verb == L"start" && !value.empty()) outcome = stepStart(value);
         else if (verb == L"painted" && !value.empty()) outcome = stepPainted(value);
         else if (verb == L"pause" && eq == std::wstring::npos) outcome = stepPause();

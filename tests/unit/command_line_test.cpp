@@ -58,7 +58,12 @@ TEST(CommandLine, ReadsTheSwitchesInAnyCaseOrderAndSpelling) {
         {R"("D:\配布\G6Q.DAT")", false, nullptr, false, nullptr},
         {R"(C:\x.txt S LOG=x ?)", false, nullptr, false, nullptr},
         {"/X", false, nullptr, false, "/X"},
-        {"/S -silent /Y", true, nullptr, false, "-silent"},
+        {"/S -Silence /Y", true, nullptr, false, "-Silence"},
+        // The silent spellings deployment engines and administrators use.
+        {"/SILENT", true, nullptr, false, nullptr},
+        {"-verysilent", true, nullptr, false, nullptr},
+        {"/Quiet", true, nullptr, false, nullptr},
+        {"/QUIETLY", false, nullptr, false, "/QUIETLY"},
         {"/LOG", false, nullptr, false, "/LOG"},
         {"/LOG= /?", false, nullptr, true, "/LOG="},
         {"/LOGFILE=x", false, nullptr, false, "/LOGFILE=x"},

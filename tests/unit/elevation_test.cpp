@@ -74,13 +74,13 @@ TEST(ElevatedInstall, HandsBothCopiesToOneElevatedCopyAndGoesOnAsAfterItsOwn) {
             kElevate,
             "copy " + kSourceQ + " -> " + kTargetQ,  // the elevated copy's
             "copy " + kSourcePic + " -> " + kTargetPic,
-            "pointer Form1 default",
             "save JIMORU\\SYSTEM\\G6SET=1",
             "save JIMORU\\G6JMR\\RecPlayerNum=0",
             "flush JIMORU",
             "delete " + kSourceQ,
             "delete " + kSourcePic,
             "modal Form2",
+            "pointer Form1 default",  // the hourglass lasts until the work is done
             "box セットアップ完了",
             "end 0",
         })) << testing::PrintToString(fake.log);

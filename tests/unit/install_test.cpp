@@ -64,6 +64,44 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
 }
 
+// The title window's pointer as it stands at the entry `line` of the log.
+std::string titlePointerAt(const std::vector<std::string>& log, const std::string& line) {
+    const auto at = std::find(log.begin(), log.end(), line);
+    std::string pointer = "<none>";
+    for (auto entry = log.begin(); entry != at; ++entry)
+        if (entry->starts_with("pointer Form1 ")) pointer = entry->substr(14);
+    return pointer;
+}
+
+TEST(Install, ShowsTheHourglassFromTheFirstCopyToTheBoxThatEndsTheSetup) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    for (const std::string& step :
+         {"copy " + kSourceQ + " -> " + kTargetQ, "copy " + kSourcePic + " -> " + kTargetPic,
+          std::string("flush JIMORU"), "delete " + kSourcePic, std::string("modal Form2")})
+        EXPECT_EQ(titlePointerAt(fake.log, step), "hourglass") << step;
+    EXPECT_EQ(titlePointerAt(fake.log, "box セットアップ完了"), "default");
+
+    // A box that ends the setup early has the arrow too.
+    const struct {
+        const char* failing;
+        const char* box;
+    } failures[] = {{"copy", "box 警告：出題ファイルコピー不可"}, {"save", "box 警告：設定保存不可"}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.failing);
+        fake::FakePlatform failed;
+        arrangeRegisteredGame(failed);
+        if (std::string(f.failing) == "copy")
+            failed.failingCopies[kTargetPic] = fake::FakePlatform::error();
+        else
+            failed.failingSaves["JIMORU\\G6JMR\\LevelNum"] = fake::FakePlatform::error();
+        runSetup(failed);
+        EXPECT_EQ(titlePointerAt(failed.log, "copy " + kSourceQ + " -> " + kTargetQ), "hourglass");
+        EXPECT_EQ(titlePointerAt(failed.log, f.box), "default");
+    }
+}
+
 TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
     fake::FakePlatform normal;
     arrangeRegisteredGame(normal);

@@ -29,7 +29,7 @@ inline void arrangeRegisteredGame(fake::FakePlatform& fake, const std::string& s
 // sees nothing of the setup ran after its last step.
 inline int runSetup(fake::FakePlatform& fake, int grade = 6) {
     setup::Form1 form1(fake.platform(), setup::editionForGrade(grade).value());
-    const int exitCode = form1.run();
+    const int exitCode = form1.run().code;
     fake.log.push_back("end " + std::to_string(exitCode));
     return exitCode;
 }

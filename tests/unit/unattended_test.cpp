@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/unattended/logging.h"
+#include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/launch.h"
 #include "setup_fixture.h"
@@ -29,10 +30,20 @@ int launchSetup(fake::FakePlatform& fake, const std::string& arguments, bool alo
     return exitCode;
 }
 
+// Before a log is opened, the game's folder is read to tell whether the log
+// is one of the set's files or the game's (a read, no more).
+const std::string kLogCheck = "get JIMORU\\SYSTEM\\ExePath";
+
+// The run itself: what the fake saw after the log's check, where there was one.
+std::vector<std::string> afterLogCheck(const fake::FakePlatform& fake) {
+    const bool checked = !fake.log.empty() && fake.log.front() == kLogCheck;
+    return std::vector<std::string>(fake.log.begin() + (checked ? 1 : 0), fake.log.end());
+}
+
 // What the setup does to the machine, in order, without what it shows.
 std::vector<std::string> effects(const fake::FakePlatform& fake) {
     std::vector<std::string> done;
-    for (const std::string& line : fake.log)
+    for (const std::string& line : afterLogCheck(fake))
         for (const char* kind : {"get ", "save ", "find ", "mkdir ", "copy ", "delete ", "end "})
             if (line.rfind(kind, 0) == 0) done.push_back(line);
     return done;
@@ -235,6 +246,166 @@ TEST(Unattended, ShowsTextFromOutsideOnOneLine) {
         EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos);
 }
 
+TEST(Unattended, EscapesWhatCouldBreakALineOrTurnItAround) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    // NEL (a C1 line break), the line and paragraph separators, an override
+    // that would show "EXE.TAD" backwards, and an isolate.
+    fake.settings["JIMORU\\SYSTEM\\ExePath"] = "C:\\a" "\xC2\x85" "b" "\xC2\x9F" "\xE2\x80\xA8" "c"
+                                                "\xE2\x80\xA9" "\xE2\x80\xAE" "d" "\xE2\x80\xAA"
+                                                "\xE2\x81\xA6" "e" "\xE2\x81\xA9" "\xE2\x80\xA7" "é";
+    ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kGameMissing);
+    EXPECT_TRUE(testing_setup::inOrder(logOf(fake), {
+        "設定の読み取り：JIMORU\\SYSTEM\\ExePath → C:\\a[U+0085]b[U+009F][U+2028]c[U+2029]"
+        "[U+202E]d[U+202A][U+2066]e[U+2069]\xE2\x80\xA7" "é"}))  // U+2027 and é are harmless
+        << testing::PrintToString(logOf(fake));
+}
+
+TEST(Unattended, ALogThatIsAFileOfTheSetOrTheGameIsRefusedBeforeAnythingIsTouched) {
+    const char* files[] = {"D:\\配布\\G6Q.DAT", "D:\\配布\\G6PIC.DAT",
+                           "C:\\ジモルガ\\G6JMR\\G6Q.DAT", "C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
+                           "C:\\ジモルガ\\JIMORU.EXE"};
+    for (const char* file : files) {
+        for (const bool bySecondName : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (bySecondName ? " by a second name" : ""));
+            const auto arrange = [&](fake::FakePlatform& fake) {
+                arrangeRegisteredGame(fake);
+                fake.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "old questions";
+                fake.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "old pictures";
+                if (bySecondName) fake.sameFiles.insert({"E:\\link.log", file});
+                fake.files["E:\\link.log"] = fake.files[file];
+            };
+            const std::string log = bySecondName ? "E:\\link.log" : file;
+            fake::FakePlatform silent;
+            arrange(silent);
+            const auto before = silent.files;
+            EXPECT_EQ(launchSetup(silent, "/S /LOG=\"" + log + "\""), setup::kLogNotWritten);
+            EXPECT_EQ(silent.log, (std::vector<std::string>{kLogCheck, "end 13"}));
+            EXPECT_EQ(silent.files, before);
+            EXPECT_TRUE(silent.logFiles[log].empty());
+
+            // Shown: the warning, then the run as ever, with no log.
+            fake::FakePlatform shown;
+            arrange(shown);
+            shown.answers = {MessageResult::Ok, MessageResult::Cancel};
+            EXPECT_EQ(launchSetup(shown, "/LOG=\"" + log + "\""), setup::kCancelled);
+            ASSERT_EQ(shown.boxes.size(), 2u);
+            EXPECT_EQ(shown.boxes[0].title, "警告：ログ書き込み不可");
+            EXPECT_EQ(shown.boxes[0].text,
+                      "ログファイルに書き込めません。\n\n" + log +
+                          "\nセットアップの出題ファイル、ジモルガ本体、またはセットアップ自身のため、"
+                          "ログには使えません。\n\nログを残さずにセットアップを続けます。");
+            EXPECT_TRUE(shown.logFiles[log].empty());
+        }
+    }
+    // Another file, even beside the setup, is a log like any other.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    EXPECT_EQ(launchSetup(fake, "/S /LOG=D:\\配布\\setup.log"), setup::kCompleted);
+    EXPECT_EQ(fake.logFiles["D:\\配布\\setup.log"].back(), "終了コード 0：インストール完了");
+}
+
+TEST(Unattended, EveryEndClosesTheLogWithItsCause) {
+    // Ended from outside: a logoff at the confirmation ends the process from
+    // inside the event loop, after its closing line.
+    {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        std::vector<std::string> atTheEnd;
+        fake.duringBox = [&](const std::string&) {
+            fake.sessionEndLastWords();
+            atTheEnd = logOf(fake);
+        };
+        launchSetup(fake, std::string("/LOG=") + kLog);
+        ASSERT_FALSE(atTheEnd.empty());
+        EXPECT_EQ(atTheEnd.back(), "終了コード 1：キャンセル（ログオフまたはシャットダウン）");
+    }
+    const struct {
+        const char* name;
+        std::vector<MessageResult> answers;
+        bool quit;
+        int exitCode;
+        const char* outcome;
+    } cases[] = {
+        {"cancelled", {MessageResult::Cancel}, false, setup::kCancelled,
+         "終了コード 1：キャンセル（確認でキャンセル）"},
+        // A WM_QUIT closes the confirmation unanswered: no confirmation given.
+        {"quit at the confirmation", {MessageResult::Other}, true, setup::kCancelled,
+         "終了コード 1：キャンセル（外から終了を求められました（WM_QUIT））"},
+        // After the work it skips the progress and closes the completion box.
+        {"quit at the end", {MessageResult::Ok, MessageResult::Other}, true, setup::kCompleted,
+         "終了コード 0：インストール完了（外から終了を求められました（WM_QUIT））"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.answers = c.answers;
+        fake.quitPosted = c.quit;
+        EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog), c.exitCode);
+        EXPECT_EQ(logOf(fake).back(), c.outcome);
+    }
+}
+
+TEST(Unattended, TheClosingLineBlamesWhatEndedTheSetupNotTheLastFailureSeen) {
+    const platform::Error declined{0, 1223, "エラー 1223: この操作はユーザーによって取り消されました。"};
+    const struct {
+        platform::Result<int> elevatedEnd;
+        const char* outcome;
+    } cases[] = {
+        {setup::kElevatedQuestionNotCopied,
+         "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない（管理者権限でのコピーの終了コード 20）"},
+        {std::unexpected(declined),
+         "終了コード 8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない（エラー 1223: この操作はユーザーによって取り消されました。）"},
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        // The setup's own copy is refused first: the failure logged last.
+        fake.folders.insert("C:\\ジモルガ\\G6JMR");
+        fake.failingCopies["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = fake::FakePlatform::permissionDenied();
+        fake.elevated = [&c](const std::string&) { return c.elevatedEnd; };
+        EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kQuestionFileNotCopied);
+        EXPECT_EQ(logOf(fake).back(), c.outcome);
+    }
+    // Of saves that fail, the first.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingSaves["JIMORU\\SYSTEM\\G6SET"] = fake.error("エラー 1: 最初");
+    fake.failingFlushes["JIMORU"] = fake.error("エラー 2: 最後");
+    EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kSettingsNotSaved);
+    EXPECT_EQ(logOf(fake).back(), "終了コード 10：設定を保存できない（エラー 1: 最初）");
+}
+
+TEST(Unattended, ASetupNoOneCanSeeRunsAsSilentOnes) {
+    const struct {
+        const char* arguments;
+        bool screenVisible;
+        int exitCode;
+    } cases[] = {
+        {"/SILENT", true, setup::kCompleted},
+        {"-verysilent", true, setup::kCompleted},
+        {"/Quiet", true, setup::kCompleted},
+        {"", false, setup::kCompleted},
+        {"/X", false, setup::kUnknownSwitch},  // no help box to wait on
+        {"/?", false, setup::kCompleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments) + (c.screenVisible ? "" : " unseen"));
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        const std::string arguments = std::string(c.arguments) + " /LOG=" + kLog;
+        EXPECT_EQ(setup::launch({fake.platform(), fake, fake, "1.2.3.4", c.screenVisible},
+                                setup::editionForGrade(6).value(), arguments, true),
+                  c.exitCode);
+        EXPECT_FALSE(showedAnything(fake)) << testing::PrintToString(fake.log);
+        EXPECT_EQ(fake.nowMs, 0);
+        EXPECT_EQ(logOf(fake).at(1), c.screenVisible
+                                         ? "モード：/S（画面なし）"
+                                         : "モード：画面なし（見えない画面のため /S として実行）");
+    }
+}
+
 TEST(Unattended, ShownRunWithALogIsTheSameRunAndLogsTheAnswers) {
     for (const auto answer : {MessageResult::Ok, MessageResult::Cancel}) {
         fake::FakePlatform plain;
@@ -246,14 +417,14 @@ TEST(Unattended, ShownRunWithALogIsTheSameRunAndLogsTheAnswers) {
         arrangeRegisteredGame(fake);
         fake.answers = {answer};
         ASSERT_EQ(launchSetup(fake, std::string("-log=") + kLog), exitCode);
-        EXPECT_EQ(fake.log, plain.log);  // the windows and boxes too
+        EXPECT_EQ(afterLogCheck(fake), plain.log);  // the windows and boxes too
         EXPECT_EQ(logOf(fake)[1], "モード：画面あり");
         EXPECT_EQ(logOf(fake)[3],
                   std::string("メッセージ「出題セットアップ」（") +
                       (answer == MessageResult::Ok ? "OK " : "キャンセル") +
                       "が押されました）：ジモルガ：　小六用出題プログラムのセットアップを開始します。");
         EXPECT_EQ(logOf(fake).back(), answer == MessageResult::Ok ? "終了コード 0：インストール完了"
-                                                                  : "終了コード 1：確認でキャンセル");
+                                                                  : "終了コード 1：キャンセル（確認でキャンセル）");
         EXPECT_FALSE(testing_setup::inOrder(logOf(fake), {"進行状況の表示：/S のため省略"}));
     }
 }
@@ -268,7 +439,7 @@ TEST(Unattended, ALogThatCannotBeWrittenEndsASilentRunBeforeAnythingIsTouched) {
         else
             fake.failingLogOpens[kLog] = fake.error();
         EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog + " /S"), setup::kLogNotWritten);
-        EXPECT_EQ(fake.log, std::vector<std::string>{"end 13"});
+        EXPECT_EQ(fake.log, (std::vector<std::string>{kLogCheck, "end 13"}));
         EXPECT_TRUE(fake.boxes.empty());
     }
 }
@@ -289,7 +460,7 @@ TEST(Unattended, ALogThatCannotBeOpenedIsOneWarningInAShownRun) {
               "エラー 3: 指定されたパスが見つかりません。\n\nログを残さずにセットアップを続けます。");
     EXPECT_EQ(fake.boxes[0].style, MessageStyle::CriticalOk);
     // Then the run as ever.
-    EXPECT_EQ(std::vector<std::string>(fake.log.begin() + 1, fake.log.end()), plain.log);
+    EXPECT_EQ(std::vector<std::string>(fake.log.begin() + 2, fake.log.end()), plain.log);
 }
 
 const std::string kHelpG6 =
@@ -303,7 +474,7 @@ const std::string kHelpG6 =
     "　この使い方を表示します。\n\n"
     "終了コード\n"
     "0：インストール完了\n"
-    "1：確認でキャンセル\n"
+    "1：キャンセル\n"
     "2：ジモルガ本体が未インストール\n"
     "3：ルートディレクトリから起動\n"
     "4：ジモルガ本体が見つからない\n"
@@ -313,10 +484,10 @@ const std::string kHelpG6 =
     "8：【Ｇ６Ｑ．ＤＡＴ】をコピーできない\n"
     "9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない\n"
     "10：設定を保存できない\n"
-    "11：ほかのセットアップが実行中\n"
     "12：内部エラー\n"
     "13：ログを書き込めない（/S のとき）\n"
-    "14：不明なスイッチ";
+    "14：不明なスイッチ\n"
+    "1618：ほかのセットアップが実行中";
 
 TEST(Unattended, HelpListsTheSwitchesAndExitCodesAndTouchesNothing) {
     for (const char* arguments : {"/?", "-HELP", "/help C:\\dropped.txt"}) {
@@ -339,23 +510,23 @@ TEST(Unattended, HelpListsTheSwitchesAndExitCodesAndTouchesNothing) {
     fake::FakePlatform silent;
     arrangeRegisteredGame(silent);
     EXPECT_EQ(launchSetup(silent, std::string("/? /S /LOG=") + kLog), setup::kCompleted);
-    EXPECT_EQ(silent.log, std::vector<std::string>{"end 0"});
+    EXPECT_EQ(silent.log, (std::vector<std::string>{kLogCheck, "end 0"}));
     EXPECT_EQ(logOf(silent).back(), "終了コード 0：使い方（/S のため表示せず）");
 }
 
 TEST(Unattended, AnUnknownSwitchShowsTheHelpAndEndsWithItsOwnCode) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
-    EXPECT_EQ(launchSetup(fake, "/?  /Quiet"), setup::kUnknownSwitch);
+    EXPECT_EQ(launchSetup(fake, "/?  /Quite"), setup::kUnknownSwitch);
     ASSERT_EQ(fake.boxes.size(), 1u);
     EXPECT_EQ(fake.boxes[0].title, "セットアップの使い方");
-    EXPECT_EQ(fake.boxes[0].text, "不明なスイッチです：/Quiet\n\n" + kHelpG6);
+    EXPECT_EQ(fake.boxes[0].text, "不明なスイッチです：/Quite\n\n" + kHelpG6);
     EXPECT_EQ(fake.log, (std::vector<std::string>{"box セットアップの使い方", "end 14"}));
 
     fake::FakePlatform silent;
     arrangeRegisteredGame(silent);
     EXPECT_EQ(launchSetup(silent, std::string("-q /s /log=") + kLog), setup::kUnknownSwitch);
-    EXPECT_EQ(silent.log, std::vector<std::string>{"end 14"});
+    EXPECT_EQ(silent.log, (std::vector<std::string>{kLogCheck, "end 14"}));
     const std::vector<std::string> tail(logOf(silent).end() - 2, logOf(silent).end());
     EXPECT_EQ(tail, (std::vector<std::string>{"不明なスイッチ：-q", "終了コード 14：不明なスイッチ"}));
 }
@@ -367,19 +538,19 @@ TEST(Unattended, ASetupThatIsNotAloneOnlyLogsThatAndEnds) {
         arrangeRegisteredGame(fake);
         fake.failingLogOpens[kLog] = fake.error();  // not even the warning box
         EXPECT_EQ(launchSetup(fake, arguments, false), setup::kAlreadyRunning);
-        EXPECT_EQ(fake.log, std::vector<std::string>{"end 11"});
+        EXPECT_EQ(afterLogCheck(fake), std::vector<std::string>{"end 1618"});
         EXPECT_TRUE(fake.boxes.empty());
     }
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
     EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog, false), setup::kAlreadyRunning);
-    EXPECT_EQ(effects(fake), std::vector<std::string>{"end 11"});
+    EXPECT_EQ(effects(fake), std::vector<std::string>{"end 1618"});
     EXPECT_EQ(logOf(fake), (std::vector<std::string>{
         "開始：G6SETUP.EXE バージョン 1.2.3.4（小六用）",
         "モード：/S（画面なし）",
         "実行フォルダー：D:\\配布",
         "ほかのセットアップが実行中のため、何もせずに終了します",
-        "終了コード 11：ほかのセットアップが実行中",
+        "終了コード 1618：ほかのセットアップが実行中",
     }));
 }
 

@@ -1,8 +1,9 @@
 // Ends itself one way, under the setup's own handling of an abnormal end:
-//   abnormal_end_probe.exe WAY [box|unhandled]
+//   abnormal_end_probe.exe WAY [box|unhandled|silent] [LOG]
 // WAY is one of the ways below. With "box" the unexpected-error box reports
 // it first; with "unhandled" the handlers are not installed at all, to show
-// what a program without them gets. An unknown way ends with 2.
+// what a program without them gets. With LOG, a log is open there meanwhile.
+// An unknown way ends with 2.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,12 +12,21 @@
 #include <string>
 
 #include "app/abnormal_end.h"
+#include "platform/win32/files/log_file.h"
+#include "platform/win32/system/process_end.h"
+#include "platform/win32/system/text.h"
 
 namespace {
 
 int* volatile nowhere = nullptr;
 
 DWORD WINAPI faultOnAThread(void*) {
+    *nowhere = 1;
+    return 0;
+}
+
+DWORD WINAPI faultSoon(void*) {
+    Sleep(200);
     *nowhere = 1;
     return 0;
 }
@@ -37,6 +47,10 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring way = argv[1];
     const std::wstring mode = argc > 2 ? argv[2] : L"";
     if (mode != L"unhandled") app::handleAbnormalEnds(mode == L"box");
+    platform::win32::Win32LogFiles logs;
+    auto log = argc > 3 ? logs.openForAppend(platform::win32::toUtf8(argv[3]), {})
+                        : std::unexpected(platform::Error{});
+    if (log) (void)(*log)->appendLine("開始");
 
     if (way == L"uncaught_exception") throw 42;
     if (way == L"terminate") std::terminate();
@@ -52,6 +66,13 @@ int wmain(int argc, wchar_t** argv) {
         const HANDLE thread = CreateThread(nullptr, 0, faultOnAThread, nullptr, 0, nullptr);
         WaitForSingleObject(thread, INFINITE);
         return 0;
+    }
+    // The main thread goes on to its end meanwhile, as the setup's sequence
+    // would while another thread faults.
+    if (way == L"access_violation_beside_the_end") {
+        CloseHandle(CreateThread(nullptr, 0, faultSoon, nullptr, 0, nullptr));
+        Sleep(1000);
+        return static_cast<int>(platform::win32::endingWith(0));
     }
     if (way == L"division_by_zero") {
         volatile int six = 6, zero = 0;  // not 1: GCC divides 1 by a number without dividing

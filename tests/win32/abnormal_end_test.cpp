@@ -12,6 +12,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/system/text.h"
 #include "setup/exit_codes.h"
+#include "support.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ End awaitEnd(HANDLE process) {
 
 const wchar_t* const kWays[] = {
     L"uncaught_exception", L"terminate", L"library_failure", L"allocation", L"abort",
-    L"access_violation", L"access_violation_on_a_thread", L"division_by_zero", L"stack_overflow",
+    L"access_violation", L"access_violation_on_a_thread", L"access_violation_beside_the_end",
+    L"division_by_zero", L"stack_overflow",
 };
 
 TEST(AbnormalEnd, EveryWayEndsWithTheInternalFaultCode) {
@@ -165,6 +167,49 @@ TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
         EXPECT_EQ(end.code, static_cast<DWORD>(setup::kInternalFault));
         EXPECT_FALSE(end.debugger);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Another thread's fault with the box up: the sequence's own end, with its
+// code 0, waits for the abnormal end, which alone ends the process.
+TEST(AbnormalEnd, NoOtherEndGivesAnotherCodeOnceItHasBegun) {
+    const UniqueHandle process = start(L"access_violation_beside_the_end box");
+    ASSERT_TRUE(process);
+    HWND box = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!(box = boxOf(GetProcessId(process.get()))) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(box) << "no box";
+    // Well past the main thread's own end.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(awaitEnd(process.get()).code, static_cast<DWORD>(setup::kInternalFault));
+}
+
+TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"abnormal end.log";
+    for (const wchar_t* way : {L"access_violation", L"access_violation_beside_the_end", L"abort"}) {
+        SCOPED_TRACE(toUtf8(way));
+        DeleteFileW(log.c_str());
+        const UniqueHandle process = start(std::wstring(way) + L" silent \"" + log + L"\"");
+        ASSERT_TRUE(process);
+        const End end = awaitEnd(process.get());
+        EXPECT_EQ(end.code, static_cast<DWORD>(setup::kInternalFault));
+        EXPECT_FALSE(end.debugger);
+        const std::string bytes = g6test::readWholeFile(log);
+        const size_t last = bytes.rfind("] ", bytes.size() - 2);
+        ASSERT_NE(last, std::string::npos) << bytes;
+        EXPECT_TRUE(bytes.substr(last + 2).starts_with("終了コード 12：内部エラー（")) << bytes;
+        EXPECT_TRUE(bytes.ends_with("）\r\n")) << bytes;
+    }
+    DeleteFileW(log.c_str());
 }
 
 }  // namespace

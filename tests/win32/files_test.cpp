@@ -560,6 +560,19 @@ TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"G6JMR", "G6Q.DAT"}));
 }
 
+// A source that reads other than its size says is a fault of the reading, not
+// of the writing: the host's /proc/version, through Wine's Z: drive, has a
+// size of 0 and reads as text.
+TEST_F(FilesTest, ASourceThatReadsOtherThanItsSizeIsAReadingFault) {
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    writeFile(at("G6JMR\\G6Q.DAT"), "old");
+    const auto copied = files.copyFile("Z:\\proc\\version", at("G6JMR\\G6Q.DAT"));
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().system, static_cast<DWORD>(ERROR_READ_FAULT)) << copied.error().description;
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "old");
+    EXPECT_EQ(namesIn(at("G6JMR")), std::set<std::string>{"G6Q.DAT"});
+}
+
 TEST_F(FilesTest, DeleteOfAMissingFileIsFileNotFound) {
     for (const std::string& path : {at("G6Q.DAT"), at("NoFolder\\G6Q.DAT")}) {
         const auto deleted = files.deleteFile(path);

@@ -41,23 +41,81 @@ protected:
 TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
     // Relative: from the current folder, as the user typed it.
     for (const char* text : {"開始：G6SETUP.EXE", "二行目"}) {
-        auto log = logs.openForAppend("setup.log");
+        auto log = logs.openForAppend("setup.log", {});
         ASSERT_TRUE(log) << log.error().description;
         ASSERT_TRUE((*log)->appendLine(text));
     }
-    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log");
+    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log", {});
     ASSERT_TRUE(log);
     ASSERT_TRUE((*log)->appendLine("三行目"));
 
     const std::string bytes = g6test::readWholeFile(dir + L"\\setup.log");
     ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
-    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[)" +
+                              std::to_string(GetCurrentProcessId()) + R"(\] )";
     EXPECT_TRUE(std::regex_match(
         bytes.substr(3), std::regex(stamp + "開始：G6SETUP.EXE\r\n" + stamp + "二行目\r\n" + stamp +
                                     "三行目\r\n")))
         << bytes;
     // Another program may read it meanwhile.
     EXPECT_NE(g6test::readWholeFile(dir + L"\\setup.log"), "<missing>");
+}
+
+// Bytes as another program left them.
+void writeBytes(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(LogFileTest, StartsOnANewLineWhereTheFileEndsWithoutOne) {
+    const std::wstring path = dir + L"\\setup.log";
+    const struct {
+        const char* before;
+        const char* between;  // what comes between it and the new line
+    } cases[] = {
+        {"\xEF\xBB\xBF" "2025-01-01 00:00:00.000 [7] cut sh", "\r\n"},
+        {"no mark, a line\r", "\r\n"},
+        {"\xEF\xBB\xBF" "ended\r\n", ""},
+        {"\xEF\xBB\xBF", ""},  // a mark alone begins no line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        writeBytes(path, c.before);
+        auto log = logs.openForAppend("setup.log", {});
+        ASSERT_TRUE(log) << log.error().description;
+        ASSERT_TRUE((*log)->appendLine("次"));
+        const std::string bytes = g6test::readWholeFile(path);
+        const std::string expected = std::string(c.before) + c.between;
+        EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+        EXPECT_TRUE(std::regex_match(bytes.substr(expected.size()),
+                                     std::regex(R"(\d{4}-[^\r\n]* \[\d+\] 次\r\n)")))
+            << bytes;
+    }
+}
+
+TEST_F(LogFileTest, RefusesToBeADataFileTheGameOrTheProgramItselfByAnyName) {
+    const std::wstring data = dir + L"\\G6Q.DAT";
+    const std::wstring link = dir + L"\\link.log";
+    writeBytes(data, "questions");
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), data.c_str(), nullptr));
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const std::vector<std::string> offLimits = {toUtf8(dir) + "\\none.dat", toUtf8(data)};
+    for (const std::string& path : {toUtf8(data), std::string("G6Q.DAT"), std::string("link.log"),
+                                    toUtf8(self)}) {
+        SCOPED_TRACE(path);
+        const auto log = logs.openForAppend(path, offLimits);
+        ASSERT_FALSE(log);
+        EXPECT_EQ(log.error().description, platform::kLogIsOffLimits);
+    }
+    EXPECT_EQ(g6test::readWholeFile(data), "questions");
+    // Any other file, and a new one, is a log.
+    EXPECT_TRUE(logs.openForAppend("setup.log", offLimits));
+    DeleteFileW(link.c_str());
+    DeleteFileW(data.c_str());
 }
 
 TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
@@ -70,7 +128,7 @@ TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
         {"", "エラー 123: "},
     };
     for (const auto& c : cases) {
-        const auto log = logs.openForAppend(c.path);
+        const auto log = logs.openForAppend(c.path, {});
         ASSERT_FALSE(log) << c.path;
         EXPECT_EQ(log.error().description.rfind(c.code, 0), 0u) << log.error().description;
     }

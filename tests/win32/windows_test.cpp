@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/ui/label.h"
 #include "platform/win32/ui/window.h"
@@ -206,7 +207,7 @@ TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
     const auto mayEnd = [&] {
         return SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     };
-    title->exitOnSessionEnd(1);
+    title->exitOnSessionEnd(1, {});
     EXPECT_EQ(mayEnd(), TRUE);
     SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program refused
 
@@ -221,6 +222,35 @@ TEST_F(WindowsTest, TheSessionMayEndButWhileAHoldLasts) {
     hold = title->holdShutdown("ジモルガの出題ファイルをインストールしています");
     title.reset();
     hold.reset();
+}
+
+// A service's window station, or a deployment engine's, is not the one the
+// person sees.
+TEST(ScreenTest, AWindowStationNoOneSeesIsNotVisible) {
+    EXPECT_TRUE(platform::win32::screenVisible());
+    const HWINSTA own = GetProcessWindowStation();
+    const HWINSTA unseen = CreateWindowStationW(L"jimoru-unseen", 0, WINSTA_ALL_ACCESS, nullptr);
+    ASSERT_TRUE(unseen) << GetLastError();
+    ASSERT_TRUE(SetProcessWindowStation(unseen));
+    EXPECT_FALSE(platform::win32::screenVisible());
+    ASSERT_TRUE(SetProcessWindowStation(own));
+    CloseWindowStation(unseen);
+    EXPECT_TRUE(platform::win32::screenVisible());
+}
+
+// A WM_QUIT posted from outside ends a box's own loop; the box then counts as
+// unanswered, not as its default button pressed, and the quit stays posted.
+TEST_F(WindowsTest, AQuitPostedFromOutsideClosesABoxUnanswered) {
+    EXPECT_FALSE(title->quitRequested());
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 0, 0);
+    EXPECT_TRUE(title->quitRequested());
+    EXPECT_EQ(title->messageBox("確認", "出題セットアップ", platform::MessageStyle::OkCancel),
+              platform::MessageResult::Other);
+    EXPECT_TRUE(title->quitRequested());
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(title->quitRequested());
 }
 
 TEST_F(WindowsTest, MousePointerIsSetOverTheClientAreaEvenWhenDisabled) {

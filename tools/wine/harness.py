@@ -464,9 +464,9 @@ class SetupRun:
         return os.path.join(self.sandbox.host_path(self.game_dir + self.set_code + "JMR\\"),
                             *names)
 
-    def start(self):
+    def start(self, *arguments):
         folder = self.sandbox.host_path(self.setup_dir)
-        self.process = self.sandbox.spawn([self.setup_dir + self.exe_name], cwd=folder)
+        self.process = self.sandbox.spawn([self.setup_dir + self.exe_name, *arguments], cwd=folder)
         return self
 
     def wait(self, deadline=DEADLINE):
@@ -548,6 +548,8 @@ ARTEFACTS = {
     "standin": "the stand-in JIMORU.EXE",
     "planted": "the DLL planted beside the setup",
     "hold_file": "the program that holds a file open",
+    "fault_thread": "the program that starts a faulting thread in another",
+    "run_unseen": "the program that runs another in a window station no one sees",
     "registry_obstacle": "the program that puts obstacles in the settings store",
 }
 

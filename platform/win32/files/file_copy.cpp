@@ -179,8 +179,9 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
-    if (*copied != size.QuadPart || written.QuadPart != size.QuadPart)
-        return failure(ERROR_WRITE_FAULT);
+    // A source that changed its size while read is a fault of the reading.
+    if (*copied != size.QuadPart) return failure(ERROR_READ_FAULT);
+    if (written.QuadPart != size.QuadPart) return failure(ERROR_WRITE_FAULT);
     if (haveTime) SetFileTime(temp->handle(), nullptr, nullptr, &lastWrite);
 
     // Both closed first: the move needs the temporary file free, and copying a

@@ -7,6 +7,7 @@
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
+#include "platform/win32/files/file_identity.h"
 #include "platform/win32/files/same_contents.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
@@ -53,51 +54,6 @@ std::wstring environmentVariable(const wchar_t* name) {
 // Besides * and ?, FindFirstFile treats < > " as the old DOS wildcards.
 bool hasWildcard(std::wstring_view name) {
     return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
-}
-
-// Where the file system gives no identity, a volume serial or a file index of
-// 0 (two file systems linked under one drive, a network share), equal numbers
-// say nothing: there the path the system resolves the name to must agree too.
-struct FileIdentity {
-    DWORD volume;
-    DWORD indexHigh;
-    DWORD indexLow;
-    std::optional<std::wstring> finalPath;  // read only where the numbers are no identity
-
-    bool numbersIdentify() const { return volume != 0 && (indexHigh != 0 || indexLow != 0); }
-    bool sameNumbers(const FileIdentity& other) const {
-        return volume == other.volume && indexHigh == other.indexHigh &&
-               indexLow == other.indexLow;
-    }
-};
-
-// The name with every link resolved, or nothing where the system cannot say.
-std::optional<std::wstring> finalPathOf(HANDLE file) {
-    auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return BufferFill{GetLastError()};
-        // Too small: the length needed, with its NUL.
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
-    });
-    if (!path) return std::nullopt;
-    return std::move(*path);
-}
-
-// Opened for no data at all and sharing everything, so that neither a program
-// holding the file nor the file's own permissions stand in the way.
-std::optional<FileIdentity> identityOf(const std::string& path) {
-    const auto name = apiPath(path);
-    if (!name) return std::nullopt;
-    const UniqueFile file(CreateFileW(name->c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-    FileIdentity identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
-    if (!identity.numbersIdentify()) identity.finalPath = finalPathOf(file.get());
-    return identity;
 }
 
 }  // namespace
@@ -192,13 +148,7 @@ bool Win32Files::sameFile(const std::string& a, const std::string& b) {
     const auto first = identityOf(a);
     if (!first) return false;
     const auto second = identityOf(b);
-    if (!second || !first->sameNumbers(*second)) return false;
-    if (first->numbersIdentify()) return true;
-    // Where a final path cannot be had, the numbers decide as before: a copy
-    // onto the file itself, its source deleted after, would lose the file,
-    // while a set wrongly taken for installed keeps its sources.
-    if (!first->finalPath || !second->finalPath) return true;
-    return *first->finalPath == *second->finalPath;
+    return second && first->sameFileAs(*second);
 }
 
 Status Win32Files::deleteFile(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/win32/files/api_path.h"
+#include "platform/win32/files/file_identity.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 
@@ -12,70 +14,192 @@ namespace platform::win32 {
 
 namespace {
 
-void appendPadded(std::string& out, int value, size_t width) {
-    const std::string digits = std::to_string(value);
-    if (digits.size() < width) out.append(width - digits.size(), '0');
-    out += digits;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The log that is open, for the abnormal end, which may not use the heap to
+// find it. Process-wide by nature: a fault on any thread writes there.
+HANDLE volatile openLog = nullptr;
+
+// Text put together in a buffer of the caller's, without the heap.
+class Bytes {
+public:
+    Bytes(char* buffer, size_t room) : buffer_(buffer), room_(room) {}
+    Bytes& operator<<(const char* text) {
+        while (*text && size_ < room_) buffer_[size_++] = *text++;
+        return *this;
+    }
+    Bytes& number(unsigned long value, size_t width) {
+        char digits[12];
+        size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 && count < sizeof digits);
+        for (; width > count && size_ < room_; --width) buffer_[size_++] = '0';
+        while (count > 0 && size_ < room_) buffer_[size_++] = digits[--count];
+        return *this;
+    }
+    Bytes& wide(const wchar_t* text) {
+        const int made = WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer_ + size_,
+                                             static_cast<int>(room_ - size_), nullptr, nullptr);
+        if (made > 0) size_ += static_cast<size_t>(made) - 1;  // without its NUL
+        return *this;
+    }
+    size_t size() const { return size_; }
+
+private:
+    char* buffer_;
+    size_t room_;
+    size_t size_ = 0;
+};
+
+void stamp(Bytes& out, const SYSTEMTIME& time) {
+    out.number(time.wYear, 4) << "-";
+    out.number(time.wMonth, 2) << "-";
+    out.number(time.wDay, 2) << " ";
+    out.number(time.wHour, 2) << ":";
+    out.number(time.wMinute, 2) << ":";
+    out.number(time.wSecond, 2) << ".";
+    out.number(time.wMilliseconds, 3) << " ";
+}
+
+// "2025-04-01 09:30:05.123 [1234] ": the process id tells apart the lines of
+// two runs appending to one log.
+size_t linePrefix(char* buffer, size_t room) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    Bytes out(buffer, room);
+    stamp(out, now);
+    out << "[";
+    out.number(GetCurrentProcessId(), 1) << "] ";
+    return out.size();
 }
 
 // One WriteFile for the whole line: with FILE_APPEND_DATA each write lands at
 // the end as one piece, even where another run appends to the same file.
-Status writeAll(HANDLE file, const std::string& bytes) {
+Status writeAll(HANDLE file, const char* bytes, size_t size) {
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        return lastFailure();
-    if (written != bytes.size()) return failure(ERROR_WRITE_FAULT);
+    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr)) return lastFailure();
+    if (written != size) return failure(ERROR_WRITE_FAULT);
     return {};
+}
+
+// Whether a line appended now would run on from the end of the file's last
+// line. Read through a handle of its own: the log's may only append.
+bool endsUnterminated(const std::wstring& name, long long size) {
+    if (size == 0) return false;
+    const UniqueFile file(CreateFileW(name.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER from;
+    from.QuadPart = size >= 3 ? size - 3 : 0;
+    char tail[3] = {};
+    DWORD got = 0;
+    if (!SetFilePointerEx(file.get(), from, nullptr, FILE_BEGIN) ||
+        !ReadFile(file.get(), tail, sizeof tail, &got, nullptr) || got == 0)
+        return false;
+    const std::string_view end(tail, got);
+    return !end.ends_with("\r\n") && end != std::string_view(kByteOrderMark);
 }
 
 class Win32LogFile final : public LogFile {
 public:
-    explicit Win32LogFile(UniqueFile file) : file_(std::move(file)) {}
+    Win32LogFile(UniqueFile file, bool breakFirst)
+        : file_(std::move(file)), breakFirst_(breakFirst) {
+        InterlockedExchangePointer(const_cast<void**>(&openLog), file_.get());
+    }
+    ~Win32LogFile() override {
+        InterlockedCompareExchangePointer(const_cast<void**>(&openLog), nullptr, file_.get());
+    }
+    Win32LogFile(const Win32LogFile&) = delete;
+    Win32LogFile& operator=(const Win32LogFile&) = delete;
 
     Status appendLine(const std::string& text) override {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        return writeAll(file_.get(), timeStamp(now.wYear, now.wMonth, now.wDay, now.wHour,
-                                               now.wMinute, now.wSecond, now.wMilliseconds) +
-                                         text + "\r\n");
+        char prefix[64];
+        const size_t prefixSize = linePrefix(prefix, sizeof prefix);
+        std::string line = breakFirst_ ? "\r\n" : "";
+        line.append(prefix, prefixSize).append(text).append("\r\n");
+        auto written = writeAll(file_.get(), line.data(), line.size());
+        if (written) breakFirst_ = false;
+        return written;
     }
 
 private:
     UniqueFile file_;
+    bool breakFirst_;
 };
+
+// Whether the open log is one of these files, or the program itself.
+bool isOffLimits(HANDLE log, const std::vector<std::string>& offLimits) {
+    const auto identity = identityOf(log);
+    if (!identity) return false;
+    for (const std::string& path : offLimits) {
+        const auto other = identityOf(path);
+        if (other && identity->sameFileAs(*other)) return true;
+    }
+    const auto program = programPath();
+    if (!program) return false;
+    const UniqueFile self(CreateFileW(forApi(*program).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    const auto own = self ? identityOf(self.get()) : std::nullopt;
+    return own && identity->sameFileAs(*own);
+}
 
 }  // namespace
 
 std::string timeStamp(int year, int month, int day, int hour, int minute, int second,
                       int milliseconds) {
-    const struct {
-        int value;
-        size_t width;
-        char after;
-    } fields[] = {{year, 4, '-'},   {month, 2, '-'},  {day, 2, ' '},          {hour, 2, ':'},
-                  {minute, 2, ':'}, {second, 2, '.'}, {milliseconds, 3, ' '}};
-    std::string stamp;
-    for (const auto& field : fields) {
-        appendPadded(stamp, field.value, field.width);
-        stamp += field.after;
-    }
-    return stamp;
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    time.wSecond = static_cast<WORD>(second);
+    time.wMilliseconds = static_cast<WORD>(milliseconds);
+    char buffer[32];
+    Bytes out(buffer, sizeof buffer);
+    stamp(out, time);
+    return std::string(buffer, out.size());
 }
 
-Result<std::unique_ptr<LogFile>> Win32LogFiles::openForAppend(const std::string& path) {
+void appendToOpenLog(const wchar_t* line) {
+    const HANDLE log = InterlockedCompareExchangePointer(const_cast<void**>(&openLog), nullptr,
+                                                         nullptr);
+    if (!log) return;
+    char buffer[1024];
+    const size_t prefixSize = linePrefix(buffer, sizeof buffer);
+    Bytes out(buffer + prefixSize, sizeof buffer - prefixSize - 2);
+    out.wide(line);
+    size_t size = prefixSize + out.size();
+    buffer[size++] = '\r';
+    buffer[size++] = '\n';
+    (void)writeAll(log, buffer, size);
+}
+
+Result<std::unique_ptr<LogFile>> Win32LogFiles::openForAppend(
+    const std::string& path, const std::vector<std::string>& offLimits) {
     const auto full = typedPath(path);
     if (!full) return std::unexpected(full.error());
-    UniqueFile file(CreateFileW(forApi(*full).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring name = forApi(*full);
+    UniqueFile file(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return lastFailure();
+    // Before a byte is written: a log appended to a data file, the game or
+    // this program would damage what the setup is there to install.
+    if (isOffLimits(file.get(), offLimits))
+        return std::unexpected(Error{0, 0, kLogIsOffLimits});
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return lastFailure();
     if (size.QuadPart == 0) {
-        if (auto marked = writeAll(file.get(), "\xEF\xBB\xBF"); !marked)
+        if (auto marked = writeAll(file.get(), kByteOrderMark, 3); !marked)
             return std::unexpected(marked.error());
     }
-    return std::unique_ptr<LogFile>(std::make_unique<Win32LogFile>(std::move(file)));
+    const bool breakFirst = endsUnterminated(name, size.QuadPart);
+    return std::unique_ptr<LogFile>(std::make_unique<Win32LogFile>(std::move(file), breakFirst));
 }
 
 }  // namespace platform::win32

@@ -33,3 +33,16 @@ std::optional<SingleInstance> SingleInstance::claim() {
 }
 
 }  // namespace platform::win32
+
+namespace platform::win32 {
+
+bool screenVisible() {
+    const HWINSTA station = GetProcessWindowStation();
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace platform::win32

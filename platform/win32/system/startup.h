@@ -1,5 +1,6 @@
 // What the program settles before it does anything else: where DLLs may come
-// from, and that only one setup runs at a time.
+// from, whether anyone can see its windows, and that only one setup runs at a
+// time.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,11 @@ namespace platform::win32 {
 // From here on, DLLs load from the system folder only, never from the
 // setup's own folder (a downloads folder, a shared stick) or the current one.
 void restrictDllSearchToSystem();
+
+// Whether the process's window station is one a person sees: not so for a
+// service, nor for the session a deployment engine runs installers in, where
+// a box would wait for ever. Taken as visible where the system cannot say.
+bool screenVisible();
 
 // Held for the life of the process.
 class SingleInstance {

@@ -9,6 +9,10 @@
 
 namespace platform::win32 {
 
+// Whether a WM_QUIT waits in this thread's queue; it stays there.
+bool quitPending();
+
+// Other where a WM_QUIT ended the box rather than a press.
 MessageResult showMessageBox(HWND owner, const std::string& text, const std::string& title,
                              MessageStyle style);
 

@@ -1,5 +1,6 @@
 #include "platform/win32/ui/session_end.h"
 
+#include "platform/win32/system/process_end.h"
 #include "platform/win32/system/text.h"
 
 namespace platform::win32 {
@@ -43,7 +44,9 @@ void SessionEnd::release() {
 void SessionEnd::onEnded() const {
     // Nothing has been touched yet, and the system would end the process as
     // soon as the message has been answered anyway.
-    if (armed_) ExitProcess(static_cast<UINT>(exitCode_));
+    if (!armed_) return;
+    if (lastWords_) lastWords_();
+    exitProcess(static_cast<UINT>(exitCode_));
 }
 
 }  // namespace platform::win32

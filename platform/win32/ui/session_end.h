@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -19,8 +20,9 @@ public:
     SessionEnd& operator=(const SessionEnd&) = delete;
     ~SessionEnd();  // a block still held no longer refers to it
 
-    void exitWith(int exitCode) {
+    void exitWith(int exitCode, Handler lastWords) {
         exitCode_ = exitCode;
+        lastWords_ = std::move(lastWords);
         armed_ = true;
     }
     // One hold at a time: a new one takes over from the one before. Also gives
@@ -41,6 +43,7 @@ private:
     HWND window_ = nullptr;
     Block* held_ = nullptr;
     int exitCode_ = 0;
+    Handler lastWords_;
     bool armed_ = false;
 };
 

@@ -93,7 +93,11 @@ MessageResult Win32Window::messageBox(const std::string& text, const std::string
     return showMessageBox(hwnd(), text, title, style);
 }
 
-void Win32Window::exitOnSessionEnd(int exitCode) { session_.exitWith(exitCode); }
+void Win32Window::exitOnSessionEnd(int exitCode, Handler lastWords) {
+    session_.exitWith(exitCode, std::move(lastWords));
+}
+
+bool Win32Window::quitRequested() const { return quitPending(); }
 
 std::unique_ptr<ShutdownBlock> Win32Window::holdShutdown(const std::string& reason) {
     return session_.hold(hwnd(), reason);

@@ -32,7 +32,8 @@ public:
     void unload() override;
     MessageResult messageBox(const std::string& text, const std::string& title,
                              MessageStyle style) override;
-    void exitOnSessionEnd(int exitCode) override;
+    void exitOnSessionEnd(int exitCode, Handler lastWords) override;
+    bool quitRequested() const override;
     std::unique_ptr<ShutdownBlock> holdShutdown(const std::string& reason) override;
 
     // The pixels the window and what is on it are written in.

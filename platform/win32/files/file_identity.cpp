@@ -1,0 +1,57 @@
+#include "platform/win32/files/file_identity.h"
+
+#include "platform/win32/files/api_path.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system/growing_buffer.h"
+
+namespace platform::win32 {
+
+namespace {
+
+// The name with every link resolved, or nothing where the system cannot say.
+std::optional<std::wstring> finalPathOf(HANDLE file) {
+    auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return BufferFill{GetLastError()};
+        // Too small: the length needed, with its NUL.
+        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+        return BufferFill{ERROR_SUCCESS, length};
+    });
+    if (!path) return std::nullopt;
+    return std::move(*path);
+}
+
+}  // namespace
+
+bool FileIdentity::sameFileAs(const FileIdentity& other) const {
+    if (!sameNumbers(other)) return false;
+    if (numbersIdentify()) return true;
+    // Where a final path cannot be had, the numbers decide as before: a copy
+    // onto the file itself, its source deleted after, would lose the file,
+    // while a set wrongly taken for installed keeps its sources.
+    if (!finalPath || !other.finalPath) return true;
+    return *finalPath == *other.finalPath;
+}
+
+std::optional<FileIdentity> identityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+    FileIdentity identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
+    if (!identity.numbersIdentify()) identity.finalPath = finalPathOf(file);
+    return identity;
+}
+
+// Opened for no data at all and sharing everything, so that neither a program
+// holding the file nor the file's own permissions stand in the way.
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::nullopt;
+    const UniqueFile file(CreateFileW(name->c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
+    return identityOf(file.get());
+}
+
+}  // namespace platform::win32
