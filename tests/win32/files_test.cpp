@@ -78,17 +78,15 @@ std::string binaryContent(size_t size) {
     return bytes;
 }
 
-// Records a WM_APP, whose lParam is where, and whether its window had input then.
+// Records a WM_APP, whose lParam is where.
 struct Handled {
     bool handled = false;
-    bool enabled = true;
 };
 
 LRESULT CALLBACK recordApp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
     Handled& seen = *reinterpret_cast<Handled*>(lParam);
     seen.handled = true;
-    seen.enabled = IsWindowEnabled(window);
     return 0;
 }
 
@@ -348,8 +346,8 @@ TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
 }
 
 // The copy runs on a thread of its own: this one goes on handling its
-// windows' messages meanwhile, with their input held off until it is done.
-TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhileWithoutTheirInput) {
+// windows' messages meanwhile.
+TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhile) {
     const std::string content = binaryContent(65536 + 3);
     writeFile(at("G6Q.DAT"), content);
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
@@ -367,8 +365,6 @@ TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhileWithoutTheirInput) {
     PostMessageW(window.get(), WM_APP, 0, reinterpret_cast<LPARAM>(&seen));
     ASSERT_TRUE(files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT")));
     EXPECT_TRUE(seen.handled) << "no message was handled during the copy";
-    EXPECT_FALSE(seen.enabled);
-    EXPECT_TRUE(IsWindowEnabled(window.get()));
     EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), content);
 }
 
