@@ -78,3 +78,12 @@ function(jimoru_python_tests prefix)
     set(${prefix}_${name}_tests ${tests} PARENT_SCOPE)
   endforeach()
 endfunction()
+
+# jimoru_quick(<test>...)
+#
+# The tests of `ctest -L quick`: each behaviour once, in a few minutes on two
+# cores. A name that is no test fails the configuration, so the list cannot
+# quietly lose one.
+function(jimoru_quick)
+  set_tests_properties(${ARGN} PROPERTIES LABELS quick)
+endfunction()
