@@ -1,5 +1,6 @@
 #include "setup/form1.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "progress/form2.h"
@@ -137,28 +138,90 @@ std::optional<int> Form1::confirmAndCheck() {
     return std::nullopt;
 }
 
+struct Form1::DataFile {
+    std::string name;
+    const std::string& missingText;
+    int missingCode;
+    const std::string& notCopiedText;
+    int notCopiedCode;
+    std::string source;
+    std::string target;
+    bool inPlace = false;     // the source is its own target
+    bool handedOver = false;  // to the elevated copy
+    std::unique_ptr<platform::HeldFile> held;
+};
+
 int Form1::install() {
     const std::string setSection = edition_.setCode + "JMR";
     const std::string setDir = mainDir_ + setSection + "\\";
-    const std::string questionFile = edition_.setCode + "Q.DAT";
-    const std::string pictureFile = edition_.setCode + "PIC.DAT";
 
     // Usually fails only because the folder is there from an earlier run; a real
     // problem shows up as a failed copy. One this user may not make, in a game
-    // under Program Files, is left to the elevated copy (copyHereOrElevated).
+    // under Program Files, is left to the elevated copy.
     const auto folderMade = platform_.files.createFolder(mainDir_ + setSection);
-    setFolderRefused_ = !folderMade && folderMade.error().number == platform::kPermissionDenied;
+    const bool folderRefused =
+        !folderMade && folderMade.error().number == platform::kPermissionDenied;
 
     // From the first copy until the settings are saved a logoff waits, and is told why.
     shutdownHold_ = window_->holdShutdown(kInstalling);
-    const auto questionCopied =
-        copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
-                     edition_.questionNotCopiedText, kQuestionFileNotCopied);
-    if (!questionCopied) return questionCopied.error();
-    const auto pictureCopied =
-        copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
-                     edition_.pictureNotCopiedText, kPictureFileNotCopied);
-    if (!pictureCopied) return pictureCopied.error();
+    DataFile files[2] = {
+        {edition_.setCode + "Q.DAT", edition_.questionMissingText, kQuestionFileMissing,
+         edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}},
+        {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
+         edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
+    };
+    bool elevate = false;
+    for (DataFile& file : files) {
+        file.source = sourceDir_ + file.name;
+        file.target = setDir + file.name;
+        // Started from the set's own folder, or from one it links to: copying the
+        // file onto itself and then deleting the source would leave nothing.
+        file.inPlace = platform_.files.sameFile(file.source, file.target);
+        if (file.inPlace) continue;
+        // Opened by this user: what the elevated copy reads is what this user may read.
+        auto held = platform_.files.holdForReading(file.source);
+        if (!held) return failCopy(file, held.error().number == platform::kFileNotFound);
+        file.held = std::move(*held);
+        if (elevate) {
+            file.handedOver = true;
+            continue;
+        }
+        const auto copied = platform_.files.copyFile(file.source, file.target);
+        if (copied) continue;
+        const int why = copied.error().number;
+        // Rights are asked for only where the set's folder refuses this user.
+        if (why != platform::kPermissionDenied && !(folderRefused && why != platform::kFileNotFound))
+            return failCopy(file, why == platform::kFileNotFound);
+        elevate = file.handedOver = true;
+    }
+
+    if (elevate) {
+        const platform::Result<int> end = copyElevated(setDir, files);
+        for (const DataFile& file : files) {
+            if (!file.handedOver) continue;
+            switch (elevatedCopyOutcome(end, &file == &files[0])) {
+                case CopyOutcome::Copied:
+                    break;
+                case CopyOutcome::NotCopied:
+                    return failCopy(file, false);
+                case CopyOutcome::AdministratorNeeded:
+                    shutdownHold_.reset();
+                    return closeAndEnd(kAdministratorNeeded);
+            }
+        }
+    }
+
+    // A copy reported done is no proof: one ended from outside, or a write the
+    // disk lost, would otherwise cost the sources. Read back before anything
+    // depends on it.
+    for (const DataFile& file : files) {
+        if (file.inPlace) continue;
+        const auto same = platform_.files.sameContents(file.source, file.target);
+        if (!same || !*same) return failCopy(file, false);
+    }
+    // The game reads a set an older setup left in the VirtualStore first: until
+    // that copy is the new one too, the set is not installed.
+    if (const DataFile* stale = refreshVirtualStore(setDir, files)) return failCopy(*stale, false);
 
     // The set is recorded, and on disk, before any source goes: a setup that
     // ends here, or is ended from outside from here on, leaves either the
@@ -168,7 +231,7 @@ int Form1::install() {
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
         const std::string gradeDigit = std::to_string(edition_.setCode.back() - '0');
-        (void)platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit);
+        saved &= platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit).has_value();
     }
     saved &= platform_.settings.save(kApp, setSection, "LevelNum", "17").has_value();
     saved &= platform_.settings.save(kApp, setSection, "RecPlayerNum", "0").has_value();
@@ -184,11 +247,10 @@ int Form1::install() {
 
     // A source that will not go away does no harm. A source that is its own
     // target is the installed file itself.
-    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
-
-    // The game reads a set an older setup left in the VirtualStore first.
-    refreshVirtualStore(setDir, {questionFile, pictureFile});
+    for (DataFile& file : files) {
+        file.held.reset();  // held without sharing its deletion
+        if (!file.inPlace) (void)platform_.files.deleteFile(file.source);
+    }
 
     window_->setMousePointer(platform::MousePointer::Hourglass);
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
@@ -202,70 +264,55 @@ int Form1::install() {
     return closeAndEnd(kCompleted);
 }
 
-std::expected<bool, int> Form1::copyDataFile(const std::string& name, const std::string& setDir,
-                                              const std::string& missingText, int missingCode,
-                                              const std::string& notCopiedText,
-                                              int notCopiedCode) {
-    // Started from the set's own folder, or from one it links to: copying the
-    // file onto itself and then deleting the source would leave nothing.
-    if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
-    const auto copied = copyHereOrElevated(name, setDir);
-    if (copied) return true;
+int Form1::failCopy(const DataFile& file, bool missing) {
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
-    if (copied.error().number == platform::kFileNotFound) {
-        window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
-        return std::unexpected(closeAndEnd(missingCode));
+    if (missing) {
+        window_->messageBox(file.missingText, "警告：出題ファイル検出不可",
+                            MessageStyle::CriticalOk);
+        return closeAndEnd(file.missingCode);
     }
-    window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
-    return std::unexpected(closeAndEnd(notCopiedCode));
+    window_->messageBox(file.notCopiedText, "警告：出題ファイルコピー不可",
+                        MessageStyle::CriticalOk);
+    return closeAndEnd(file.notCopiedCode);
 }
 
-platform::Status Form1::copyHereOrElevated(const std::string& name, const std::string& setDir) {
-    if (!elevatedEnd_) {
-        auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
-        // A missing source is found before anything is written, so it is told
-        // as ever, without asking for rights that would not help.
-        if (copied || copied.error().number == platform::kFileNotFound) return copied;
-        if (!setFolderRefused_ && copied.error().number != platform::kPermissionDenied)
-            return copied;
-        elevatedEnd_ = copyElevated(setDir);
-    }
-
-    // The elevated copy copies both files, the question file first; this is
-    // what its end says of `name`. Declined, not started or ended otherwise,
-    // it copied nothing.
-    const platform::Result<int>& end = *elevatedEnd_;
-    const int code = end ? *end : kElevatedQuestionNotCopied;
-    const bool question = name == edition_.setCode + "Q.DAT";
-    const bool pictureFailed = code == kElevatedPictureNotCopied || code == kElevatedPictureMissing;
-    if (code == kBothCopied || (question && pictureFailed)) return {};
-    platform::Error error = end ? platform::Error{} : end.error();
-    const bool missing = code == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
-    error.number = missing ? platform::kFileNotFound : 0;
-    return std::unexpected(error);
-}
-
-platform::Result<int> Form1::copyElevated(const std::string& setDir) {
+platform::Result<int> Form1::copyElevated(const std::string& setDir, const DataFile (&files)[2]) {
+    // The form the elevated copy checks its folder against: an ExePath with
+    // "/", ".\" or short names would otherwise be refused there.
+    const auto folder = platform_.files.normalFolder(setDir.substr(0, setDir.size() - 1));
+    if (!folder) return std::unexpected(folder.error());
+    const auto handle = [](const DataFile& file) {
+        return file.handedOver ? file.held->handleValue() : std::uint64_t{0};
+    };
+    const ElevatedCopyOrder order{*folder, platform_.elevation.processId(), handle(files[0]),
+                                  handle(files[1])};
     waitingForElevated_ = true;
     window_->setMousePointer(platform::MousePointer::Hourglass);
-    const std::string setFolder = setDir.substr(0, setDir.size() - 1);  // without its "\"
-    auto end = platform_.elevation.runElevated(*window_, elevatedCopyArguments(setFolder));
+    auto end = platform_.elevation.runElevated(elevatedCopyArguments(order));
     waitingForElevated_ = false;
     window_->setMousePointer(platform::MousePointer::Default);
     return end;
 }
 
 // Only files of this set that are there already: the VirtualStore is the
-// system's, and the rest of it is not ours to touch. Best effort: the set is
-// installed and recorded, and the game without such an older copy reads it.
-void Form1::refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names) {
+// system's, and the rest of it is not ours to touch. A copy there that is
+// read-only, as one from a CD is, is ours all the same.
+const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
+                                                  const DataFile (&files)[2]) {
     const auto store = virtualStoreFolder(setDir, platform_.files.virtualStore());
-    if (!store) return;
-    for (const std::string& name : names) {
-        const auto found = platform_.files.findFile(*store + name);
-        if (found && toUpperAscii(*found) == name)
-            (void)platform_.files.copyFile(setDir + name, *store + name);
+    if (!store) return nullptr;
+    for (const DataFile& file : files) {
+        const std::string stale = *store + file.name;
+        const auto found = platform_.files.findFile(stale);
+        if (!found) return &file;
+        if (toUpperAscii(*found) != file.name) continue;
+        if (!platform_.files.clearReadOnly(stale) ||
+            !platform_.files.copyFile(file.target, stale))
+            return &file;
+        const auto same = platform_.files.sameContents(file.target, stale);
+        if (!same || !*same) return &file;
     }
+    return nullptr;
 }
 
 int Form1::failUnexpectedly(const platform::Error& error) {

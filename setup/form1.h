@@ -3,7 +3,6 @@
 // and it returns how the setup ended as the process's exit code.
 #pragma once
 
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,16 +27,14 @@ private:
     // The exit code where the setup ends at a refusal or a failed check.
     std::optional<int> confirmAndCheck();
     int install();
-    // Whether the file was copied (not where the source already is the
-    // target), or the exit code the setup ends with.
-    std::expected<bool, int> copyDataFile(const std::string& name, const std::string& setDir,
-                                          const std::string& missingText, int missingCode,
-                                          const std::string& notCopiedText, int notCopiedCode);
-    // The copy by this process, or where the set's folder refuses this user,
-    // what the elevated copy made of it (setup/elevated_copy.h).
-    platform::Status copyHereOrElevated(const std::string& name, const std::string& setDir);
-    platform::Result<int> copyElevated(const std::string& setDir);
-    void refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names);
+    struct DataFile;
+    // The box and exit code of a data file that is not in place: the sources
+    // stay, nothing is saved.
+    int failCopy(const DataFile& file, bool missing);
+    // How the elevated copy of the files handed over ended (setup/elevated_copy.h).
+    platform::Result<int> copyElevated(const std::string& setDir, const DataFile (&files)[2]);
+    // The file whose copy in the VirtualStore could not be replaced, if any.
+    const DataFile* refreshVirtualStore(const std::string& setDir, const DataFile (&files)[2]);
     int closeAndEnd(int exitCode);
     int failUnexpectedly(const platform::Error& error);
 
@@ -50,9 +47,6 @@ private:
     const Edition edition_;
     std::string sourceDir_;
     std::string mainDir_;
-    bool setFolderRefused_ = false;  // this user may not make the set's folder
-    // How the elevated copy ended, once it has run: it copies both files.
-    std::optional<platform::Result<int>> elevatedEnd_;
     bool waitingForElevated_ = false;
 };
 

@@ -141,6 +141,8 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "フォルダーの作成：C:\\ジモルガ\\G6JMR",
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、250 ミリ秒）",
+        "照合（同じ内容）：D:\\配布\\G6Q.DAT = C:\\ジモルガ\\G6JMR\\G6Q.DAT",
+        "照合（同じ内容）：D:\\配布\\G6PIC.DAT = C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
         "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
         "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
@@ -270,7 +272,8 @@ const std::string kHelpG6 =
     "11：ほかのセットアップが実行中\n"
     "12：内部エラー\n"
     "13：ログを書き込めない（/S のとき）\n"
-    "14：不明なスイッチ";
+    "14：不明なスイッチ\n"
+    "15：ジモルガのフォルダーに管理者権限が必要（/S のとき）";
 
 TEST(Unattended, HelpListsTheSwitchesAndExitCodesAndTouchesNothing) {
     for (const char* arguments : {"/?", "-HELP", "/help C:\\dropped.txt"}) {

@@ -59,8 +59,11 @@ TEST(ElevationCommandLine, CarriesAnyFolderThroughTheSystemsSplitting) {
              "tab\there",
              "",
          }) {
-        const std::vector<std::string> expected{"/ElevatedCopy", folder};
-        EXPECT_EQ(systemArguments("G6SETUP.EXE " + setup::elevatedCopyArguments(folder)), expected)
+        const std::vector<std::string> expected{"/ElevatedCopy", folder, "4242", "0",
+                                                "18446744073709551615"};
+        EXPECT_EQ(systemArguments("G6SETUP.EXE " + setup::elevatedCopyArguments(
+                                                       {folder, 4242, 0, UINT64_MAX})),
+                  expected)
             << folder;
     }
 }
@@ -94,8 +97,9 @@ TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
     platform::win32::Win32Platform system(GetModuleHandleW(nullptr), "G6");
     auto owner = system.platform().ui.createTitleWindow(0, nullptr);
     ASSERT_TRUE(owner.has_value());
+    (*owner)->showModeless();
     const auto code = system.platform().elevation.runElevated(
-        **owner, toUtf8(kExitWith) + "37 \"an argument with spaces\"");
+        toUtf8(kExitWith) + "37 \"an argument with spaces\"");
     ASSERT_TRUE(code.has_value()) << code.error().description;
     EXPECT_EQ(*code, 37);
 }

@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
@@ -204,6 +209,137 @@ Status Win32Files::deleteFile(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
     if (!DeleteFileW(target->c_str())) return fileFailure(GetLastError());
+    return {};
+}
+
+namespace {
+
+class Win32HeldFile final : public HeldFile {
+public:
+    explicit Win32HeldFile(UniqueFile file) : file_(std::move(file)) {}
+    std::uint64_t handleValue() const override {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file_.get()));
+    }
+
+private:
+    UniqueFile file_;
+};
+
+// Exactly `size` bytes from where the file stands, or the system's code.
+Status readExactly(HANDLE file, char* data, DWORD size) {
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, data, size, &got, nullptr)) return lastFailure();
+        if (got == 0) return failure(ERROR_HANDLE_EOF);
+        data += got;
+        size -= got;
+    }
+    return {};
+}
+
+Result<UniqueFile> openToRead(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::unexpected(name.error());
+    UniqueFile file(CreateFileW(name->c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return fileFailure(GetLastError());
+    return file;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HeldFile>> Win32Files::holdForReading(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::unexpected(name.error());
+    // Others may read it, nobody change or delete it while it is handed over.
+    UniqueFile file(CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return fileFailure(GetLastError());
+    // A device or a pipe opens by name too; a folder not without backup semantics.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failure(ERROR_INVALID_FUNCTION);
+    return std::unique_ptr<HeldFile>(std::make_unique<Win32HeldFile>(std::move(file)));
+}
+
+Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b) {
+    auto first = openToRead(a);
+    if (!first) return std::unexpected(first.error());
+    auto second = openToRead(b);
+    if (!second) return std::unexpected(second.error());
+    LARGE_INTEGER sizeA, sizeB;
+    if (!GetFileSizeEx(first->get(), &sizeA) || !GetFileSizeEx(second->get(), &sizeB))
+        return lastFailure();
+    if (sizeA.QuadPart != sizeB.QuadPart) return false;
+    // Mostly from the cache, the copy just written; both read alike on the worker.
+    Result<bool> same = true;
+    auto compare = [&] {
+        std::vector<char> left(256 * 1024), right(256 * 1024);
+        for (long long rest = sizeA.QuadPart; rest > 0;) {
+            const auto chunk = static_cast<DWORD>(
+                std::min<long long>(rest, static_cast<long long>(left.size())));
+            if (auto read = readExactly(first->get(), left.data(), chunk); !read) {
+                same = std::unexpected(read.error());
+                return;
+            }
+            if (auto read = readExactly(second->get(), right.data(), chunk); !read) {
+                same = std::unexpected(read.error());
+                return;
+            }
+            if (std::memcmp(left.data(), right.data(), chunk) != 0) {
+                same = false;
+                return;
+            }
+            rest -= chunk;
+        }
+    };
+    if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
+    return same;
+}
+
+Result<std::string> Win32Files::normalFolder(const std::string& path) {
+    auto full = fullPath(path);
+    if (!full) return std::unexpected(full.error());
+    std::wstring folder = std::move(*full);
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    // Short names made long where the folder is there; where it is not yet,
+    // its parent's, with its own name as given.
+    const auto longForm = [](const std::wstring& name) -> std::optional<std::wstring> {
+        auto made = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
+            const DWORD length =
+                GetLongPathNameW(forApi(name).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+            if (length == 0) return BufferFill{GetLastError()};
+            if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+            return BufferFill{ERROR_SUCCESS, length};
+        });
+        if (!made) return std::nullopt;
+        std::wstring result = std::move(*made);
+        if (result.starts_with(LR"(\\?\UNC\)"))
+            result = LR"(\\)" + result.substr(8);
+        else if (result.starts_with(LR"(\\?\)"))
+            result = result.substr(4);
+        return result;
+    };
+    if (auto whole = longForm(folder)) return toUtf8(*whole);
+    const size_t slash = folder.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash >= 3) {
+        if (auto parent = longForm(folder.substr(0, slash)))
+            return toUtf8(*parent + folder.substr(slash));
+    }
+    return toUtf8(folder);
+}
+
+Status Win32Files::clearReadOnly(const std::string& path) {
+    const auto target = apiPath(path);
+    if (!target) return std::unexpected(target.error());
+    const DWORD attributes = GetFileAttributesW(target->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fileFailure(GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return {};
+    if (!SetFileAttributesW(target->c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+        return lastFailure();
     return {};
 }
 
