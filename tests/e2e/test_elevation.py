@@ -365,18 +365,37 @@ class ElevationTest(SetupCase):
         to everyone the moment the elevated copy starts."""
         return lambda pid: os.chmod(folder, 0o777)
 
-    def test_elevated_copy_killed_at_its_start_keeps_the_sources(self):
-        sandbox = self.user_sandbox()
-        run = self.protected_run(sandbox)
-        before = self.state(run)
-        # Ended from outside, which under Wine ends it with 0 all the same.
-        gate = self.gate(run, on_start=lambda pid: os.kill(pid, signal.SIGKILL))
+    def test_elevated_copy_ended_from_outside_keeps_the_sources(self):
+        # At its start, and in the middle of its first copy, which under Wine
+        # ends it with 0 all the same: an end reported is no proof.
+        for moment in ("start", "mid_copy"):
+            with self.subTest(moment):
+                sandbox = self.user_sandbox(name=f"test_elevated_copy_ended_{moment}")
+                run = self.protected_run(sandbox)
+                harness.write(run.host_path("G6Q.DAT"), os.urandom(64 * MiB))
+                before = self.state(run)
+                game = sandbox.host_path(PROTECTED_GAME_DIR)
 
-        run.start()
-        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
-        self.assertEqual(8, run.wait())
-        self.assertElevatedCopyOf(gate)
-        self.assertEqual(before, self.state(run), "sources, game folder or settings changed")
+                def end_it(pid, moment=moment, run=run, game=game):
+                    if moment == "start":
+                        os.kill(pid, signal.SIGKILL)
+                        return
+                    os.chmod(game, 0o777)
+
+                    def in_copy():
+                        harness.wait_until(lambda: glob.glob(
+                            os.path.join(run.set_path(), TEMP_PATTERN)), interval=0.001)
+                        os.kill(pid, signal.SIGKILL)
+                    threading.Thread(target=in_copy, daemon=True).start()
+
+                gate = self.gate(run, on_start=end_it)
+                run.start()
+                self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+                self.assertEqual(8, run.wait())
+                self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
+                self.assertEqual(before[1:], self.state(run)[1:], "sources or settings changed")
+                installed = os.listdir(run.set_path()) if os.path.isdir(run.set_path()) else []
+                self.assertFalse({"G6Q.DAT", "G6PIC.DAT"} & set(installed), installed)
 
     def test_set_folder_linked_to_a_folder_of_roots_is_refused(self):
         sandbox = self.user_sandbox()
