@@ -89,8 +89,8 @@ std::optional<std::wstring> finalPathOf(HANDLE file) {
     return result;
 }
 
-// A local fixed drive that is itself, not a letter given to a folder (subst)
-// or to a share.
+}  // namespace
+
 bool isLocalFixedDrive(wchar_t letter) {
     const wchar_t root[] = {letter, L':', L'\\', L'\0'};
     if (GetDriveTypeW(root) != DRIVE_FIXED) return false;
@@ -99,6 +99,8 @@ bool isLocalFixedDrive(wchar_t letter) {
     if (QueryDosDeviceW(device, target, MAX_PATH) == 0) return false;
     return !std::wstring_view(target).starts_with(LR"(\??\)");
 }
+
+namespace {
 
 UniqueHandle openPart(const std::wstring& path) {
     // No FILE_SHARE_DELETE: while it is open, no part can be renamed away and
@@ -115,6 +117,12 @@ Result<std::vector<UniqueHandle>> openCheckedFolder(const std::wstring& folder) 
     if (folder.size() < 4 || folder[1] != L':' || folder[2] != L'\\' ||
         !isLocalFixedDrive(folder[0]))
         return failure(ERROR_NOT_SUPPORTED);
+    return openFolderWithoutLinks(folder);
+}
+
+Result<std::vector<UniqueHandle>> openFolderWithoutLinks(const std::wstring& folder) {
+    if (folder.size() < 4 || folder[1] != L':' || folder[2] != L'\\')
+        return failure(ERROR_BAD_PATHNAME);
     std::vector<UniqueHandle> parts;
     for (size_t end = 2; end != std::wstring::npos;) {
         end = folder.find(L'\\', end + 1);

@@ -29,9 +29,17 @@ private:
     std::vector<UniqueHandle> path_;
 };
 
-// The checks of openSetFolder on a folder that is there, for the tests:
-// every part from the drive's root opened without following a reparse point,
-// none of them one, and the final path of the last equal to `folder`.
+// The checks of openSetFolder on a folder that is there (X:\...): a local
+// fixed drive, then openFolderWithoutLinks.
 Result<std::vector<UniqueHandle>> openCheckedFolder(const std::wstring& folder);
+
+// Every part from the drive's root opened without following a reparse point,
+// none of them one, and the final path of the last equal to `folder`; each
+// held open without sharing its deletion, so none can be renamed meanwhile.
+Result<std::vector<UniqueHandle>> openFolderWithoutLinks(const std::wstring& folder);
+
+// A local fixed drive that is itself, not a letter given to a folder (subst)
+// or to a share.
+bool isLocalFixedDrive(wchar_t letter);
 
 }  // namespace platform::win32
