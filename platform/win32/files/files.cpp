@@ -237,6 +237,71 @@ Status readExactly(HANDLE file, char* data, DWORD size) {
     return {};
 }
 
+constexpr DWORD kCompareChunk = 1024 * 1024;
+
+// Reads the second file of a comparison on a thread of its own, one chunk
+// each time it is told, while the caller reads the first.
+class SideReader {
+public:
+    explicit SideReader(HANDLE file)
+        : file_(file), buffer_(kCompareChunk), go_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_(&run, this) {}
+    ~SideReader() {
+        quit_ = true;
+        if (go_) SetEvent(go_.get());
+    }
+    SideReader(const SideReader&) = delete;
+    SideReader& operator=(const SideReader&) = delete;
+
+    bool ready() const { return go_ && done_ && thread_; }
+    void start(DWORD size) {
+        size_ = size;
+        SetEvent(go_.get());
+    }
+    const Status& finish() {
+        WaitForSingleObject(done_.get(), INFINITE);
+        return read_;
+    }
+    const char* data() const { return buffer_.data(); }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto& reader = *static_cast<SideReader*>(self);
+        for (;;) {
+            if (WaitForSingleObject(reader.go_.get(), INFINITE) != WAIT_OBJECT_0 || reader.quit_)
+                return 0;
+            reader.read_ = readExactly(reader.file_, reader.buffer_.data(), reader.size_);
+            SetEvent(reader.done_.get());
+        }
+    }
+
+    HANDLE file_;
+    std::vector<char> buffer_;
+    UniqueHandle go_;
+    UniqueHandle done_;
+    DWORD size_ = 0;
+    Status read_;
+    bool quit_ = false;  // read only after `go_`, which orders it
+    JoinedThread thread_;  // last: joined before the rest goes
+};
+
+Result<bool> compareSideBySide(HANDLE a, HANDLE b, long long size) {
+    SideReader side(b);
+    if (!side.ready()) return lastFailure();
+    std::vector<char> buffer(kCompareChunk);
+    for (long long rest = size; rest > 0;) {
+        const auto chunk = static_cast<DWORD>(std::min<long long>(rest, kCompareChunk));
+        side.start(chunk);
+        const Status own = readExactly(a, buffer.data(), chunk);
+        const Status& other = side.finish();
+        if (!own) return std::unexpected(own.error());
+        if (!other) return std::unexpected(other.error());
+        if (std::memcmp(buffer.data(), side.data(), chunk) != 0) return false;
+        rest -= chunk;
+    }
+    return true;
+}
+
 Result<UniqueFile> openToRead(const std::string& path) {
     const auto name = apiPath(path);
     if (!name) return std::unexpected(name.error());
@@ -274,28 +339,11 @@ Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b
     if (!GetFileSizeEx(first->get(), &sizeA) || !GetFileSizeEx(second->get(), &sizeB))
         return lastFailure();
     if (sizeA.QuadPart != sizeB.QuadPart) return false;
-    // Mostly from the cache, the copy just written; both read alike on the worker.
+    if (sizeA.QuadPart == 0) return true;
+    // On the worker, so the windows answer meanwhile; the two files read side
+    // by side, for under Wine a read costs more than the comparing.
     Result<bool> same = true;
-    auto compare = [&] {
-        std::vector<char> left(256 * 1024), right(256 * 1024);
-        for (long long rest = sizeA.QuadPart; rest > 0;) {
-            const auto chunk = static_cast<DWORD>(
-                std::min<long long>(rest, static_cast<long long>(left.size())));
-            if (auto read = readExactly(first->get(), left.data(), chunk); !read) {
-                same = std::unexpected(read.error());
-                return;
-            }
-            if (auto read = readExactly(second->get(), right.data(), chunk); !read) {
-                same = std::unexpected(read.error());
-                return;
-            }
-            if (std::memcmp(left.data(), right.data(), chunk) != 0) {
-                same = false;
-                return;
-            }
-            rest -= chunk;
-        }
-    };
+    auto compare = [&] { same = compareSideBySide(first->get(), second->get(), sizeA.QuadPart); };
     if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
     return same;
 }
