@@ -95,16 +95,26 @@ TEST(MessageWait, HandlesTheThreadsMessagesUntilTheHandleIsSignalled) {
 
 constexpr wchar_t kExitWith[] = L"--exit-with=";
 
+int g_ticks = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+
 TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
     // Wine starts a "runas" program as the same user, with no prompt.
     platform::win32::Win32Platform system(GetModuleHandleW(nullptr), "G6");
     auto owner = system.platform().ui.createTitleWindow(0, nullptr);
     ASSERT_TRUE(owner.has_value());
     (*owner)->showModeless();
+    // The prompt and the wait are on a worker: this thread's timer keeps
+    // ticking while the program started again takes its time to end.
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
+    ASSERT_NE(timer, 0u);
     const auto code = system.platform().elevation.runElevated(
         toUtf8(kExitWith) + "37 \"an argument with spaces\"");
+    KillTimer(nullptr, timer);
     ASSERT_TRUE(code.has_value()) << code.error().description;
     EXPECT_EQ(*code, 37);
+    EXPECT_GT(g_ticks, 0) << "the windows' thread stood still while it waited";
 }
 
 TEST(VirtualStore, TakesTheFoldersFromTheSystem) {
@@ -267,6 +277,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = systemArguments(toUtf8(GetCommandLineW()));
     if (!arguments.empty() && arguments[0].starts_with(toUtf8(kExitWith))) {
         if (arguments.size() != 2 || arguments[1] != "an argument with spaces") return 99;
+        Sleep(300);
         return std::stoi(arguments[0].substr(std::wcslen(kExitWith)));
     }
     if (arguments.size() == 4 && arguments[0] == toUtf8(kElevatedCopy)) {
