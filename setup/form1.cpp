@@ -188,10 +188,12 @@ int Form1::install() {
         }
         const auto copied = platform_.files.copyFile(file.source, file.target);
         if (copied) continue;
+        // Rights are asked for only where the set's folder refuses this user:
+        // its temporary file, or the folder itself, so that no file fits in.
         const int why = copied.error().number;
-        // Rights are asked for only where the set's folder refuses this user.
-        if (why != platform::kPermissionDenied && !(folderRefused && why != platform::kFileNotFound))
-            return failCopy(file, why == platform::kFileNotFound);
+        const bool refused =
+            why == platform::kPermissionDenied || (folderRefused && why != platform::kFileNotFound);
+        if (!refused) return failCopy(file, why == platform::kFileNotFound);
         elevate = file.handedOver = true;
     }
 
