@@ -208,7 +208,13 @@ bool Win32Files::sameFile(const std::string& a, const std::string& b) {
 Status Win32Files::deleteFile(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    if (!DeleteFileW(target->c_str())) return fileFailure(GetLastError());
+    // Freeing a large file's blocks can take the file system a while.
+    DWORD code = ERROR_SUCCESS;
+    auto remove = [&] {
+        if (!DeleteFileW(target->c_str())) code = GetLastError();
+    };
+    if (const auto ran = runOnWorker(remove); !ran) return ran;
+    if (code != ERROR_SUCCESS) return fileFailure(code);
     return {};
 }
 
