@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/abnormal_end.h"
+#include "platform/win32/files/elevated_copy_system.h"
 #include "platform/win32/files/log_file.h"
 #include "platform/win32/system/clock.h"
 #include "platform/win32/system/command_line.h"
@@ -42,12 +43,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // The setup's copies alone, with administrator rights, and no window, not
     // even the box of an abnormal end (left off above). The setup that
     // started it holds the single-instance lock and waits, so it takes none;
-    // started by hand, it still copies only its own two files.
+    // started by hand, it has no parent's handles to read.
     if (const auto request = setup::elevatedCopyRequest(
             platform::win32::toUtf8(GetCommandLineW()), *edition)) {
-        if (!request->setFolder) return ending(setup::kElevatedCopyRefused);
-        platform::win32::Win32Files files(edition->setCode);
-        return ending(setup::runElevatedCopy(files, *edition, *request->setFolder));
+        if (!request->order) return ending(setup::kElevatedCopyRefused);
+        platform::win32::Win32ElevatedCopySystem system(edition->setCode);
+        return ending(setup::runElevatedCopy(system, *edition, *request->order));
     }
 
     // A second setup would copy and delete the same files at the same time.

@@ -20,9 +20,12 @@ inline constexpr int kFileNotFound = 53;
 // was to be made in it (a game under Program Files): a process with
 // administrator rights could do it.
 inline constexpr int kPermissionDenied = 70;
+// Administrator rights were not asked for: a run with no one to answer the
+// system's prompt (/S).
+inline constexpr int kElevationNotAsked = 71;
 
 struct Error {
-    int number = 0;             // kFileNotFound, kPermissionDenied or 0
+    int number = 0;             // kFileNotFound, kPermissionDenied, kElevationNotAsked or 0
     std::uint32_t system = 0;   // the operating system's own code
     std::string description;    // that code and the system's own wording of it
 };
@@ -199,6 +202,16 @@ struct VirtualStoreFolders {
     std::vector<std::string> protectedFolders;
 };
 
+// A data file held open for reading by this process, so that the elevated
+// copy reads it through this process's own handle: what this user may read,
+// and nothing a name could be turned to meanwhile.
+class HeldFile {
+public:
+    virtual ~HeldFile() = default;
+    // The handle's value in this process, as the elevated copy names it.
+    virtual std::uint64_t handleValue() const = 0;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -217,14 +230,24 @@ public:
     // opened, a target that does not exist yet among them.
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
     virtual Status deleteFile(const std::string& path) = 0;
+    // A regular file (no folder, device or pipe) opened for reading, which
+    // others may read but not change or delete while it is held;
+    // kFileNotFound where there is none.
+    virtual Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) = 0;
+    // Whether both files hold the same bytes, read back from the files
+    // themselves: the proof that a copy is whole. kFileNotFound where either
+    // is not there.
+    virtual Result<bool> sameContents(const std::string& a, const std::string& b) = 0;
+    // The normal form of an absolute folder: separators and parts as the
+    // system folds them (`/`, `.\`, doubled `\`), short names made long.
+    virtual Result<std::string> normalFolder(const std::string& path) = 0;
+    // Clears the read-only attribute of the file at `path`, where it is set.
+    virtual Status clearReadOnly(const std::string& path) = 0;
     // The size of the file at `path` in bytes, for the log of a copy.
     virtual Result<std::uint64_t> fileSize(const std::string& path) = 0;
     // Whether `path` names a file with something in it: false where there is
     // nothing, a folder or a device there, or the file is empty.
     virtual Result<bool> isNonEmptyFile(const std::string& path) = 0;
-    // Whether the two files hold the same bytes, both read to the end. An
-    // error where either cannot be read, kFileNotFound where one is not there.
-    virtual Result<bool> sameContents(const std::string& a, const std::string& b) = 0;
     virtual VirtualStoreFolders virtualStore() = 0;
 };
 
@@ -266,10 +289,31 @@ public:
     virtual ~Elevation() = default;
     // Starts this program with `arguments` after the system has asked the user
     // (or whoever may allow it) for administrator rights, and waits for it to
-    // end while `owner` and the other windows stay responsive. Its exit code;
-    // an error where it could not be started, with the system's
-    // ERROR_CANCELLED (1223) where the prompt was declined.
-    virtual Result<int> runElevated(Window& owner, const std::string& arguments) = 0;
+    // end while the windows stay responsive, the prompt as well. Its exit
+    // code; an error where it could not be started, with the system's
+    // ERROR_CANCELLED (1223) where the prompt was declined, kElevationNotAsked
+    // where no prompt may be shown.
+    virtual Result<int> runElevated(const std::string& arguments) = 0;
+    // This process's id, by which the elevated copy finds the handles it is given.
+    virtual std::uint32_t processId() = 0;
+};
+
+// What the elevated copy, running with administrator rights, may do and no
+// more: read through the handles of the process that started it, and write
+// new files into the one folder it has checked.
+class ElevatedCopySystem {
+public:
+    virtual ~ElevatedCopySystem() = default;
+    // Refused unless `processId` is the process that started this one and
+    // runs this same program; its handles are what copyFromParent reads.
+    virtual Status adoptParent(std::uint32_t processId) = 0;
+    // Makes `folder` where it is not there and opens it, and keeps it from
+    // being moved. Refused unless the folder opened is `folder` itself on a
+    // local fixed drive, reached through no link or other reparse point.
+    virtual Status openSetFolder(const std::string& folder) = 0;
+    // What the parent's file `handle` held when it was opened, as `name` in
+    // the opened folder: a new temporary file there, moved over the old one.
+    virtual Status copyFromParent(std::uint64_t handle, const std::string& name) = 0;
 };
 
 struct Platform {

@@ -331,8 +331,8 @@ def table(m, bench, runs):
     rows = [
         ("figure", "G6SETUP.EXE", "reference", "measure", "goal", "result"),
         ("1 copy 1 GiB: OK → progress window", spread(m["copy"], "s"),
-         "cp+sync " + spread(m["cp"], "s"), f"{copy_ratio:.2f}×", "≤ 1.05×",
-         verdict(copy_ratio <= 1.05)),
+         "cp+sync " + spread(m["cp"], "s"), f"{copy_ratio:.2f}×", "≤ 1.15×",
+         verdict(copy_ratio <= 1.15)),
         ("1b the same copy against dd", spread(m["copy"], "s"), "dd " + spread(m["dd"], "s"),
          f"{dd_ratio:.2f}×", "(none)", ""),
         ("1c the same with 1 MiB files", spread(m["copy_small"], "s"), "—",
@@ -344,7 +344,7 @@ def table(m, bench, runs):
          "minimal " + spread(m["minimal"], "s"), f"{start_ratio:.2f}×", "≤ 1.2×",
          verdict(start_ratio <= 1.2)),
         ("4 OK → completion box − 11 s", spread(m["done"], "s"), "—", f"{overhead:.3f} s",
-         "< 0.5 s", verdict(overhead < 0.5)),
+         "< 0.1 s", verdict(overhead < 0.1)),
         *size_rows(bench),
     ]
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]

@@ -1,5 +1,8 @@
 #include "setup/elevated_copy.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "setup/command_line.h"
 
 namespace setup {
@@ -69,31 +72,46 @@ std::string quoteArgument(std::string_view argument) {
     return quoted + "\"";
 }
 
-std::string elevatedCopyArguments(const std::string& setFolder) {
-    return std::string(kElevatedCopySwitch) + " " + quoteArgument(setFolder);
+namespace {
+
+std::string decimal(std::uint64_t n) { return std::to_string(n); }
+
+// Only plain decimal digits, no sign, no leading zero, within `most`.
+std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t most) {
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (n > (most - digit) / 10) return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string elevatedCopyArguments(const ElevatedCopyOrder& order) {
+    return std::string(kElevatedCopySwitch) + " " + quoteArgument(order.setFolder) + " " +
+           decimal(order.parent) + " " + decimal(order.question) + " " + decimal(order.picture);
+}
+
+CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question) {
+    if (!end)
+        return end.error().number == platform::kElevationNotAsked
+                   ? CopyOutcome::AdministratorNeeded
+                   : CopyOutcome::NotCopied;
+    if (*end == kBothCopied) return CopyOutcome::Copied;
+    if (*end == kElevatedPictureNotCopied && question) return CopyOutcome::Copied;
+    return CopyOutcome::NotCopied;
 }
 
 bool isSetFolderOf(std::string_view folder, const Edition& edition) {
-    // X:\ or \\server\share\, and what the parts are checked from.
-    size_t partsFrom = 0;
-    if (folder.size() >= 3 && isDriveLetter(folder[0]) && folder[1] == ':' && folder[2] == '\\') {
-        partsFrom = 3;
-    } else if (folder.starts_with("\\\\")) {
-        // \\?\ and \\.\ are not folders but ways past the normal form.
-        const size_t server = folder.find('\\', 2);
-        if (server == std::string_view::npos || server == 2 || folder[2] == '?' ||
-            folder[2] == '.')
-            return false;
-        const size_t share = folder.find('\\', server + 1);
-        if (share == std::string_view::npos || share == server + 1) return false;
-        for (const char c : folder.substr(2, share - 2))
-            if (c != '\\' && isForbidden(c)) return false;
-        partsFrom = share + 1;
-    } else {
+    // X:\ alone: a share or a device path is no local folder.
+    if (folder.size() < 4 || !isDriveLetter(folder[0]) || folder[1] != ':' || folder[2] != '\\')
         return false;
-    }
-
-    std::string_view rest = folder.substr(partsFrom);
+    std::string_view rest = folder.substr(3);
     if (rest.ends_with('\\')) rest.remove_suffix(1);
     std::string_view last;
     while (true) {
@@ -116,40 +134,35 @@ std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandL
     for (const std::string& argument : arguments)
         named = named || sameIgnoringCase(argument, kElevatedCopySwitch);
     if (!named) return std::nullopt;
-    if (arguments.size() == 2 && sameIgnoringCase(arguments[0], kElevatedCopySwitch) &&
-        isSetFolderOf(arguments[1], edition))
-        return ElevatedCopyRequest{arguments[1]};
-    return ElevatedCopyRequest{};
+    if (arguments.size() != 5 || !sameIgnoringCase(arguments[0], kElevatedCopySwitch) ||
+        !isSetFolderOf(arguments[1], edition))
+        return ElevatedCopyRequest{};
+    const auto parent = parseDecimal(arguments[2], UINT32_MAX);
+    const auto question = parseDecimal(arguments[3], UINT64_MAX);
+    const auto picture = parseDecimal(arguments[4], UINT64_MAX);
+    if (!parent || *parent == 0 || !question || !picture || (*question == 0 && *picture == 0))
+        return ElevatedCopyRequest{};
+    std::string folder = arguments[1];
+    if (folder.ends_with('\\')) folder.pop_back();
+    return ElevatedCopyRequest{ElevatedCopyOrder{
+        std::move(folder), static_cast<std::uint32_t>(*parent), *question, *picture}};
 }
 
-int runElevatedCopy(platform::Files& files, const Edition& edition, const std::string& setFolder) {
-    std::string folder = setFolder;
-    if (folder.ends_with('\\')) folder.pop_back();
-    // There already, usually: the setup's own attempt found it or was refused.
-    (void)files.createFolder(folder);
-
-    const auto programFolder = files.programFolder();
-    // Without its own folder it has nothing of its own to copy.
-    if (!programFolder) return kElevatedQuestionNotCopied;
-    std::string source = *programFolder;
-    if (!source.ends_with('\\')) source += "\\";
+int runElevatedCopy(platform::ElevatedCopySystem& system, const Edition& edition,
+                    const ElevatedCopyOrder& order) {
+    if (!system.adoptParent(order.parent)) return kElevatedCopyRefused;
+    if (!system.openSetFolder(order.setFolder)) return kElevatedCopyRefused;
     const struct {
+        std::uint64_t handle;
         std::string name;
-        int missing;
         int notCopied;
     } dataFiles[] = {
-        {edition.setCode + "Q.DAT", kElevatedQuestionMissing, kElevatedQuestionNotCopied},
-        {edition.setCode + "PIC.DAT", kElevatedPictureMissing, kElevatedPictureNotCopied},
+        {order.question, edition.setCode + "Q.DAT", kElevatedQuestionNotCopied},
+        {order.picture, edition.setCode + "PIC.DAT", kElevatedPictureNotCopied},
     };
-    for (const auto& file : dataFiles) {
-        const std::string from = source + file.name;
-        const std::string to = folder + "\\" + file.name;
-        // A source that is its own target is in place already.
-        if (files.sameFile(from, to)) continue;
-        if (const auto copied = files.copyFile(from, to); !copied)
-            return copied.error().number == platform::kFileNotFound ? file.missing
-                                                                     : file.notCopied;
-    }
+    for (const auto& file : dataFiles)
+        if (file.handle != 0 && !system.copyFromParent(file.handle, file.name))
+            return file.notCopied;
     return kBothCopied;
 }
 

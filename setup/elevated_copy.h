@@ -3,14 +3,16 @@
 // may not write, run as a process of its own. The setup starts this same exe
 // again elevated with
 //
-//     /ElevatedCopy "<set folder>"
+//     /ElevatedCopy "<set folder>" <setup's process id> <question handle> <picture handle>
 //
-// and that process shows no window, touches no setting, deletes nothing and
-// ends with one of the codes below. It trusts nothing it is handed: anyone may
-// start it so, by hand, and at worst it copies its own two files into a folder
-// named as its edition's set folder.
+// and that process shows no window, touches no setting, deletes nothing but
+// its own temporary files and ends with one of the codes below. It trusts
+// nothing it is handed: it reads only through the handles of the setup that
+// started it (0: that file is not handed over), so nothing this user could not
+// read, and writes only into a set folder of its edition that it has checked.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +31,19 @@ enum ElevatedCopyEnd : int {
     kBothCopied = 0,
     kElevatedQuestionNotCopied = 20,
     kElevatedPictureNotCopied = 21,  // the question file is in place
-    kElevatedCopyRefused = 22,       // the arguments name no set folder of this edition
-    kElevatedQuestionMissing = 23,
-    kElevatedPictureMissing = 24,    // the question file is in place
+    // The arguments, the process that started it or the folder it was given
+    // are not what the setup hands over.
+    kElevatedCopyRefused = 22,
 };
+
+// What became of one data file, after the setup's own copy or the elevated one.
+enum class CopyOutcome { Copied, NotCopied, AdministratorNeeded };
+
+// What the elevated copy's end says of the question file (`question`) or
+// the picture file it was handed: it copies the question file first and
+// stops at the first failure. Declined, not started or ended any other way,
+// it copied nothing; not asked for (/S), the folder needs an administrator.
+CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question);
 
 // The arguments as CommandLineToArgvW splits them, without the program's
 // name; `commandLine` is the whole of it, as GetCommandLineW gives it.
@@ -41,26 +52,36 @@ std::vector<std::string> commandLineArguments(std::string_view commandLine);
 // `argument` as one argument on a command line that CommandLineToArgvW splits.
 std::string quoteArgument(std::string_view argument);
 
-// What the setup passes to the elevated copy for `setFolder`.
-std::string elevatedCopyArguments(const std::string& setFolder);
+struct ElevatedCopyOrder {
+    std::string setFolder;
+    std::uint32_t parent = 0;
+    // The setup's handles of the question and the picture file; 0: not handed over.
+    std::uint64_t question = 0;
+    std::uint64_t picture = 0;
+};
 
-// Whether `folder` is an absolute folder in the normal form, X:\... or
-// \\server\share\..., whose last part is this edition's set folder (G6JMR for
-// G6) in any case, as the file system compares names.
+// What the setup passes to the elevated copy.
+std::string elevatedCopyArguments(const ElevatedCopyOrder& order);
+
+// Whether `folder` is an absolute folder in the normal form on a drive,
+// X:\..., no `.` or `..` parts, no `/`, whose last part is this edition's set
+// folder (G6JMR for G6) in any case, as the file system compares names.
 bool isSetFolderOf(std::string_view folder, const Edition& edition);
 
 struct ElevatedCopyRequest {
-    std::optional<std::string> setFolder;  // none: refused
+    std::optional<ElevatedCopyOrder> order;  // none: refused
 };
 
 // None where the command line does not name the switch: the setup itself.
-// Otherwise the set folder, or a refusal for anything but the switch followed
-// by exactly one set folder of this edition.
+// Otherwise the order, or a refusal for anything but the switch followed by
+// one set folder of this edition, a process id and two handle values, at
+// least one of them handed over.
 std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandLine,
                                                        const Edition& edition);
 
-// The elevated copy itself: both data files from this program's folder into
-// `setFolder`, with the same safe copy as the setup's own.
-int runElevatedCopy(platform::Files& files, const Edition& edition, const std::string& setFolder);
+// The elevated copy itself: the files handed over, read through the parent's
+// handles, into the set folder once it has been checked.
+int runElevatedCopy(platform::ElevatedCopySystem& system, const Edition& edition,
+                    const ElevatedCopyOrder& order);
 
 }  // namespace setup

@@ -19,6 +19,8 @@ enum ExitCode : int {
     kInternalFault = 12,   // the program itself failed: a crash, abort(), no memory
     kLogNotWritten = 13,   // /S and the /LOG file could not be written; nothing was touched
     kUnknownSwitch = 14,   // a switch the setup does not know; nothing was touched
+    // /S, and the game's folder needs an administrator: nothing was touched.
+    kAdministratorNeeded = 15,
     // Another setup was running; nothing was touched. The value deployment
     // engines and installers use for "another installation is in progress",
     // on which they retry.

@@ -1,5 +1,6 @@
 #include "setup/form1.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "progress/form2.h"
@@ -38,6 +39,13 @@ std::string toUpperAscii(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
+}
+
+// What the log's closing line names where the elevated copy did not put a
+// file in place: how it ended, or why it could not be run.
+platform::Error elevatedEndCause(const platform::Result<int>& end) {
+    if (!end) return {0, end.error().system, end.error().description};
+    return {0, 0, "管理者権限でのコピーの終了コード " + std::to_string(*end)};
 }
 
 }  // namespace
@@ -169,29 +177,97 @@ std::optional<Outcome> Form1::confirmAndCheck() {
     return std::nullopt;
 }
 
+struct Form1::DataFile {
+    std::string name;
+    const std::string& missingText;
+    int missingCode;
+    const std::string& notCopiedText;
+    int notCopiedCode;
+    std::string source;
+    std::string target;
+    bool inPlace = false;     // the source is its own target
+    bool handedOver = false;  // to the elevated copy
+    std::unique_ptr<platform::HeldFile> held;
+};
+
 Outcome Form1::install() {
     const std::string setSection = edition_.setCode + "JMR";
     const std::string setDir = mainDir_ + setSection + "\\";
-    const std::string questionFile = edition_.setCode + "Q.DAT";
-    const std::string pictureFile = edition_.setCode + "PIC.DAT";
 
     // Usually fails only because the folder is there from an earlier run; a real
     // problem shows up as a failed copy. One this user may not make, in a game
-    // under Program Files, is left to the elevated copy (copyHereOrElevated).
+    // under Program Files, is left to the elevated copy.
     const auto folderMade = platform_.files.createFolder(mainDir_ + setSection);
-    setFolderRefused_ = !folderMade && folderMade.error().number == platform::kPermissionDenied;
+    const bool folderRefused =
+        !folderMade && folderMade.error().number == platform::kPermissionDenied;
 
     // From the first copy until the settings are saved a logoff waits, and is told why.
     shutdownHold_ = window_->holdShutdown(kInstalling);
     showWorking(true);
-    const auto questionCopied =
-        copyDataFile(questionFile, setDir, edition_.questionMissingText, kQuestionFileMissing,
-                     edition_.questionNotCopiedText, kQuestionFileNotCopied);
-    if (!questionCopied) return questionCopied.error();
-    const auto pictureCopied =
-        copyDataFile(pictureFile, setDir, edition_.pictureMissingText, kPictureFileMissing,
-                     edition_.pictureNotCopiedText, kPictureFileNotCopied);
-    if (!pictureCopied) return pictureCopied.error();
+    DataFile files[2] = {
+        {edition_.setCode + "Q.DAT", edition_.questionMissingText, kQuestionFileMissing,
+         edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}},
+        {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
+         edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
+    };
+    bool elevate = false;
+    for (DataFile& file : files) {
+        file.source = sourceDir_ + file.name;
+        file.target = setDir + file.name;
+        // Started from the set's own folder, or from one it links to: copying the
+        // file onto itself and then deleting the source would leave nothing.
+        file.inPlace = platform_.files.sameFile(file.source, file.target);
+        if (file.inPlace) continue;
+        // Opened by this user: what the elevated copy reads is what this user may read.
+        auto held = platform_.files.holdForReading(file.source);
+        if (!held)
+            return failCopy(file, held.error().number == platform::kFileNotFound, held.error());
+        file.held = std::move(*held);
+        if (elevate) {
+            file.handedOver = true;
+            continue;
+        }
+        const auto copied = platform_.files.copyFile(file.source, file.target);
+        if (copied) continue;
+        // Rights are asked for only where the set's folder refuses this user:
+        // its temporary file, or the folder itself, so that no file fits in.
+        const int why = copied.error().number;
+        const bool refused =
+            why == platform::kPermissionDenied || (folderRefused && why != platform::kFileNotFound);
+        if (!refused) return failCopy(file, why == platform::kFileNotFound, copied.error());
+        elevate = file.handedOver = true;
+    }
+
+    if (elevate) {
+        const platform::Result<int> end = copyElevated(setDir, files);
+        for (const DataFile& file : files) {
+            if (!file.handedOver) continue;
+            switch (elevatedCopyOutcome(end, &file == &files[0])) {
+                case CopyOutcome::Copied:
+                    break;
+                case CopyOutcome::NotCopied:
+                    return failCopy(file, false, elevatedEndCause(end));
+                case CopyOutcome::AdministratorNeeded:
+                    shutdownHold_.reset();
+                    showWorking(false);
+                    return closeAndEnd(kAdministratorNeeded);
+            }
+        }
+    }
+
+    // A copy reported done is no proof: one ended from outside, or a write the
+    // disk lost, would otherwise cost the sources. Read back before anything
+    // depends on it.
+    for (const DataFile& file : files) {
+        if (file.inPlace) continue;
+        const auto same = platform_.files.sameContents(file.source, file.target);
+        if (!same) return failCopy(file, false, same.error());
+        if (!*same) return failCopy(file, false, causeOf("コピーがコピー元と一致しません"));
+    }
+    // The game reads a set an older setup left in the VirtualStore first: until
+    // that copy is the new one too, the set is not installed.
+    if (const DataFile* stale = refreshVirtualStore(setDir, files))
+        return failCopy(*stale, false, causeOf("VirtualStore のコピーを置き換えられません"));
 
     // The set is recorded, and on disk, before any source goes: a setup that
     // ends here, or is ended from outside from here on, leaves either the
@@ -200,11 +276,10 @@ Outcome Form1::install() {
 
     // A source that will not go away does no harm. A source that is its own
     // target is the installed file itself.
-    if (*questionCopied) (void)platform_.files.deleteFile(sourceDir_ + questionFile);
-    if (*pictureCopied) (void)platform_.files.deleteFile(sourceDir_ + pictureFile);
-
-    // The game reads a set an older setup left in the VirtualStore first.
-    refreshVirtualStore(setDir, {questionFile, pictureFile});
+    for (DataFile& file : files) {
+        file.held.reset();  // held without sharing its deletion
+        if (!file.inPlace) (void)platform_.files.deleteFile(file.source);
+    }
 
     return complete();
 }
@@ -222,7 +297,7 @@ std::optional<Outcome> Form1::recordSet() {
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
         const std::string gradeDigit = std::to_string(edition_.setCode.back() - '0');
-        (void)platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit);
+        saved &= noted(platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit));
     }
     saved &= noted(platform_.settings.save(kApp, setSection, "LevelNum", "17"));
     saved &= noted(platform_.settings.save(kApp, setSection, "RecPlayerNum", "0"));
@@ -252,8 +327,8 @@ Outcome Form1::complete() {
 
 // The game's folder is every account's, the settings are this account's
 // alone: a set another account installed is in place, its sources long gone.
-std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing,
-                                             const std::string& setDir) {
+std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing) {
+    const std::string setDir = mainDir_ + edition_.setCode + "JMR\\";
     const std::string question = edition_.setCode + "Q.DAT";
     const std::string picture = edition_.setCode + "PIC.DAT";
     const auto flag = platform_.settings.get(kApp, kSystem, edition_.setCode + "SET", "0");
@@ -287,74 +362,57 @@ void Form1::removeTwinLeftover(const std::string& name, const std::string& setDi
     (void)platform_.files.deleteFile(leftover);
 }
 
-std::expected<bool, Outcome> Form1::copyDataFile(const std::string& name, const std::string& setDir,
-                                              const std::string& missingText, int missingCode,
-                                              const std::string& notCopiedText,
-                                              int notCopiedCode) {
-    // Started from the set's own folder, or from one it links to: copying the
-    // file onto itself and then deleting the source would leave nothing.
-    if (platform_.files.sameFile(sourceDir_ + name, setDir + name)) return false;
-    const auto copied = copyHereOrElevated(name, setDir);
-    if (copied) return true;
-    const bool missing = copied.error().number == platform::kFileNotFound;
+Outcome Form1::failCopy(const DataFile& file, bool missing, const platform::Error& cause) {
     if (missing)
-        if (const auto ended = recordInstalledSet(name, setDir)) return std::unexpected(*ended);
+        if (const auto ended = recordInstalledSet(file.name)) return *ended;
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
     showWorking(false);
     if (missing) {
-        window_->messageBox(missingText, "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
-        return std::unexpected(closeAndEnd(missingCode, copied.error()));
+        window_->messageBox(file.missingText, "警告：出題ファイル検出不可",
+                            MessageStyle::CriticalOk);
+        return closeAndEnd(file.missingCode, cause);
     }
-    window_->messageBox(notCopiedText, "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
-    return std::unexpected(closeAndEnd(notCopiedCode, copied.error()));
+    window_->messageBox(file.notCopiedText, "警告：出題ファイルコピー不可",
+                        MessageStyle::CriticalOk);
+    return closeAndEnd(file.notCopiedCode, cause);
 }
 
-platform::Status Form1::copyHereOrElevated(const std::string& name, const std::string& setDir) {
-    if (!elevatedEnd_) {
-        auto copied = platform_.files.copyFile(sourceDir_ + name, setDir + name);
-        // A missing source is found before anything is written, so it is told
-        // as ever, without asking for rights that would not help.
-        if (copied || copied.error().number == platform::kFileNotFound) return copied;
-        if (!setFolderRefused_ && copied.error().number != platform::kPermissionDenied)
-            return copied;
-        elevatedEnd_ = copyElevated(setDir);
-    }
-
-    // The elevated copy copies both files, the question file first; this is
-    // what its end says of `name`. Declined, not started or ended otherwise,
-    // it copied nothing.
-    const platform::Result<int>& end = *elevatedEnd_;
-    const int code = end ? *end : kElevatedQuestionNotCopied;
-    const bool question = name == edition_.setCode + "Q.DAT";
-    const bool pictureFailed = code == kElevatedPictureNotCopied || code == kElevatedPictureMissing;
-    if (code == kBothCopied || (question && pictureFailed)) return {};
-    platform::Error error = end ? causeOf("") : end.error();
-    if (end) error.description = "管理者権限でのコピーの終了コード " + std::to_string(code);
-    const bool missing = code == (question ? kElevatedQuestionMissing : kElevatedPictureMissing);
-    error.number = missing ? platform::kFileNotFound : 0;
-    return std::unexpected(error);
-}
-
-platform::Result<int> Form1::copyElevated(const std::string& setDir) {
+platform::Result<int> Form1::copyElevated(const std::string& setDir, const DataFile (&files)[2]) {
+    // The form the elevated copy checks its folder against: an ExePath with
+    // "/", ".\" or short names would otherwise be refused there.
+    const auto folder = platform_.files.normalFolder(setDir.substr(0, setDir.size() - 1));
+    if (!folder) return std::unexpected(folder.error());
+    const auto handle = [](const DataFile& file) {
+        return file.handedOver ? file.held->handleValue() : std::uint64_t{0};
+    };
+    const ElevatedCopyOrder order{*folder, platform_.elevation.processId(), handle(files[0]),
+                                  handle(files[1])};
     waitingForElevated_ = true;
     window_->setMousePointer(platform::MousePointer::Hourglass);
-    const std::string setFolder = setDir.substr(0, setDir.size() - 1);  // without its "\"
-    auto end = platform_.elevation.runElevated(*window_, elevatedCopyArguments(setFolder));
+    auto end = platform_.elevation.runElevated(elevatedCopyArguments(order));
     waitingForElevated_ = false;
     return end;
 }
 
 // Only files of this set that are there already: the VirtualStore is the
-// system's, and the rest of it is not ours to touch. Best effort: the set is
-// installed and recorded, and the game without such an older copy reads it.
-void Form1::refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names) {
+// system's, and the rest of it is not ours to touch. A copy there that is
+// read-only, as one from a CD is, is ours all the same.
+const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
+                                                  const DataFile (&files)[2]) {
     const auto store = virtualStoreFolder(setDir, platform_.files.virtualStore());
-    if (!store) return;
-    for (const std::string& name : names) {
-        const auto found = platform_.files.findFile(*store + name);
-        if (found && toUpperAscii(*found) == name)
-            (void)platform_.files.copyFile(setDir + name, *store + name);
+    if (!store) return nullptr;
+    for (const DataFile& file : files) {
+        const std::string stale = *store + file.name;
+        const auto found = platform_.files.findFile(stale);
+        if (!found) return &file;
+        if (toUpperAscii(*found) != file.name) continue;
+        if (!platform_.files.clearReadOnly(stale) ||
+            !platform_.files.copyFile(file.target, stale))
+            return &file;
+        const auto same = platform_.files.sameContents(file.target, stale);
+        if (!same || !*same) return &file;
     }
+    return nullptr;
 }
 
 Outcome Form1::failUnexpectedly(const platform::Error& error) {

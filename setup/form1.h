@@ -3,7 +3,6 @@
 // and it returns how the setup ended: the process's exit code and its cause.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,25 +39,24 @@ private:
     // The exit code where the setup ends at a refusal or a failed check.
     std::optional<Outcome> confirmAndCheck();
     Outcome install();
-    // Whether the file was copied (not where the source already is the
-    // target), or how the setup ends.
-    std::expected<bool, Outcome> copyDataFile(const std::string& name, const std::string& setDir,
-                                          const std::string& missingText, int missingCode,
-                                          const std::string& notCopiedText, int notCopiedCode);
-    // The copy by this process, or where the set's folder refuses this user,
-    // what the elevated copy made of it (setup/elevated_copy.h).
-    platform::Status copyHereOrElevated(const std::string& name, const std::string& setDir);
-    platform::Result<int> copyElevated(const std::string& setDir);
-    // The four settings of the set, saved and flushed; where that fails, the
-    // code the setup ends with after its warning.
+    struct DataFile;
+    // The box and outcome of a data file that is not in place: the sources
+    // stay, nothing is saved. A missing source may be a set that another
+    // account installed (recordInstalledSet).
+    Outcome failCopy(const DataFile& file, bool missing, const platform::Error& cause);
+    // How the elevated copy of the files handed over ended (setup/elevated_copy.h).
+    platform::Result<int> copyElevated(const std::string& setDir, const DataFile (&files)[2]);
+    // The file whose copy in the VirtualStore could not be replaced, if any.
+    const DataFile* refreshVirtualStore(const std::string& setDir, const DataFile (&files)[2]);
+    // The four settings of the set, saved and flushed; where that fails, how
+    // the setup ends after its warning.
     std::optional<Outcome> recordSet();
     Outcome complete();
     // A data file missing beside the setup, where the set may be installed
-    // already: the code the setup ends with, unless with the missing file's
-    // warning as ever.
-    std::optional<Outcome> recordInstalledSet(const std::string& missing, const std::string& setDir);
+    // already: how the setup ends, unless with the missing file's warning as
+    // ever.
+    std::optional<Outcome> recordInstalledSet(const std::string& missing);
     void removeTwinLeftover(const std::string& name, const std::string& setDir);
-    void refreshVirtualStore(const std::string& setDir, const std::vector<std::string>& names);
     Outcome closeAndEnd(int exitCode, std::optional<platform::Error> cause = std::nullopt);
     Outcome failUnexpectedly(const platform::Error& error);
 
@@ -72,9 +70,6 @@ private:
     const EndNotice onEndedOutright_;
     std::string sourceDir_;
     std::string mainDir_;
-    bool setFolderRefused_ = false;  // this user may not make the set's folder
-    // How the elevated copy ended, once it has run: it copies both files.
-    std::optional<platform::Result<int>> elevatedEnd_;
     bool waitingForElevated_ = false;
     bool working_ = false;  // the hourglass is up
 };

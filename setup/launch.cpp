@@ -22,7 +22,7 @@ constexpr int kListedCodes[] = {
     kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
     kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
     kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kInternalFault,
-    kLogNotWritten,      kUnknownSwitch,       kAlreadyRunning,
+    kLogNotWritten,      kUnknownSwitch,       kAdministratorNeeded,   kAlreadyRunning,
 };
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
@@ -65,6 +65,7 @@ std::string exitCodeMeaning(const Edition& edition, int exitCode) {
         case kInternalFault: return "内部エラー";
         case kLogNotWritten: return "ログを書き込めない（/S のとき）";
         case kUnknownSwitch: return "不明なスイッチ";
+        case kAdministratorNeeded: return "ジモルガのフォルダーに管理者権限が必要（/S のとき）";
         default: return "不明な終了コード";
     }
 }
@@ -108,8 +109,8 @@ Outcome runDecorated(const Launch& launch, const Edition& edition, bool silent, 
     platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
     platform::unattended::LoggingSettings settings(launch.platform.settings, log);
     platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
-    // Always: the elevated run needs the real window behind the UnattendedUi's.
-    platform::unattended::UnattendedElevation elevation(launch.platform.elevation, log);
+    // Always: a silent run asks for no rights, and says so.
+    platform::unattended::UnattendedElevation elevation(launch.platform.elevation, silent, log);
     platform::Platform decorated{
         ui, launch.platform.screen, launch.platform.screenAt96Dpi,
         logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,

@@ -307,8 +307,12 @@ platform::Status FakePlatform::copyFile(const std::string& from, const std::stri
     if (source == files.end()) return std::unexpected(fileNotFound());
     if (auto failing = failingCopies.find(to); failing != failingCopies.end())
         return std::unexpected(failing->second);
+    if (readOnly.count(to)) return std::unexpected(error());  // as Windows refuses it
     nowMs += copyMs;
-    files[to] = source->second;
+    if (auto as = copiedAs.find(to); as != copiedAs.end())
+        files[to] = as->second;
+    else
+        files[to] = source->second;
     return {};
 }
 
@@ -327,6 +331,56 @@ platform::Status FakePlatform::deleteFile(const std::string& path) {
     return {};
 }
 
+namespace {
+
+class FakeHeldFile final : public platform::HeldFile {
+public:
+    FakeHeldFile(FakePlatform& fake, std::uint64_t handle) : fake_(fake), handle_(handle) {}
+    ~FakeHeldFile() override {
+        fake_.log.push_back("unhold " + fake_.held[handle_]);
+        fake_.held.erase(handle_);
+    }
+    std::uint64_t handleValue() const override { return handle_; }
+
+private:
+    FakePlatform& fake_;
+    std::uint64_t handle_;
+};
+
+}  // namespace
+
+platform::Result<std::unique_ptr<platform::HeldFile>> FakePlatform::holdForReading(
+    const std::string& path) {
+    log.push_back("hold " + path);
+    if (auto failing = failingHolds.find(path); failing != failingHolds.end())
+        return std::unexpected(failing->second);
+    if (!files.count(path)) return std::unexpected(fileNotFound());
+    const std::uint64_t handle = nextHandle_++;
+    held[handle] = path;
+    return std::unique_ptr<platform::HeldFile>(std::make_unique<FakeHeldFile>(*this, handle));
+}
+
+platform::Result<bool> FakePlatform::sameContents(const std::string& a, const std::string& b) {
+    log.push_back("compare " + a + " = " + b);
+    for (const std::string& path : {a, b})
+        if (auto failing = failingReadBacks.find(path); failing != failingReadBacks.end())
+            return std::unexpected(failing->second);
+    const auto first = files.find(a);
+    const auto second = files.find(b);
+    if (first == files.end() || second == files.end()) return std::unexpected(fileNotFound());
+    return first->second == second->second;
+}
+
+platform::Result<std::string> FakePlatform::normalFolder(const std::string& path) {
+    if (auto answer = normalFolders.find(path); answer != normalFolders.end()) return answer->second;
+    return path;
+}
+
+platform::Status FakePlatform::clearReadOnly(const std::string& path) {
+    if (readOnly.erase(path)) log.push_back("writable " + path);
+    return {};
+}
+
 platform::Result<std::uint64_t> FakePlatform::fileSize(const std::string& path) {
     const auto file = files.find(path);
     if (file == files.end()) return std::unexpected(fileNotFound());
@@ -338,15 +392,6 @@ platform::Result<bool> FakePlatform::isNonEmptyFile(const std::string& path) {
         return std::unexpected(failing->second);
     const auto file = files.find(path);
     return file != files.end() && !file->second.empty();
-}
-
-platform::Result<bool> FakePlatform::sameContents(const std::string& a, const std::string& b) {
-    for (const std::string* path : {&a, &b}) {
-        if (auto failing = failingReads.find(*path); failing != failingReads.end())
-            return std::unexpected(failing->second);
-        if (!files.count(*path)) return std::unexpected(fileNotFound());
-    }
-    return files[a] == files[b];
 }
 
 namespace {
@@ -378,9 +423,7 @@ platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend
         std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0));
 }
 
-platform::Result<int> FakePlatform::runElevated(platform::Window& owner,
-                                                const std::string& arguments) {
-    (void)owner;
+platform::Result<int> FakePlatform::runElevated(const std::string& arguments) {
     log.push_back("elevate " + arguments);
     if (!elevated) throw std::logic_error("an elevated run that the test did not arrange");
     return elevated(arguments);

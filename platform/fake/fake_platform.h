@@ -69,11 +69,19 @@ public:
     // Names that are one file, by a link or a second spelling; either way round.
     std::set<std::pair<std::string, std::string>> sameFiles;
     std::map<std::string, platform::Error> failingDeletes;
-    // Files whose kind or bytes cannot be read (isNonEmptyFile, sameContents).
-    std::map<std::string, platform::Error> failingReads;
+    std::map<std::string, platform::Error> failingReads;  // isNonEmptyFile, by path
+    std::map<std::string, platform::Error> failingHolds;      // holdForReading, by path
+    std::map<std::string, platform::Error> failingReadBacks;  // sameContents, by either path
+    // A copy to one of these targets reports success but leaves these bytes:
+    // a disk that lost a write, a copy ended from outside.
+    std::map<std::string, std::string> copiedAs;
+    std::set<std::string> readOnly;  // files with the read-only attribute
+    std::map<std::string, std::string> normalFolders;  // normalFolder's answers; else as given
+    std::uint32_t ownProcessId = 4242;
     platform::VirtualStoreFolders virtualStoreFolders;
     // The elevated run of this program: given its arguments, how it ends. A
-    // test that leads to one arranges it.
+    // test that leads to one arranges it. The handles it is given are
+    // `held`'s keys while the setup holds them.
     std::function<platform::Result<int>(const std::string& arguments)> elevated;
     // Windows and drawing boxes the system cannot make, by name: "Form1", "Form2", "Picture1".
     std::map<std::string, platform::Error> failingWindows;
@@ -94,6 +102,7 @@ public:
     // What the title window runs when the session ends before the copies,
     // just before the process would end.
     platform::Handler sessionEndLastWords;
+    std::map<std::uint64_t, std::string> held;  // handle value -> path, while held
 
     static std::string key(const std::string& app, const std::string& section,
                            const std::string& key);
@@ -140,11 +149,15 @@ public:
     platform::Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;
+    platform::Result<std::unique_ptr<platform::HeldFile>> holdForReading(
+        const std::string& path) override;
+    platform::Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    platform::Result<std::string> normalFolder(const std::string& path) override;
+    platform::Status clearReadOnly(const std::string& path) override;
     // A question, like sameFile, so it is not logged.
     platform::Result<std::uint64_t> fileSize(const std::string& path) override;
-    // Questions too. A folder is one of `folders`, never one of `files`.
+    // A question too. A folder is one of `folders`, never one of `files`.
     platform::Result<bool> isNonEmptyFile(const std::string& path) override;
-    platform::Result<bool> sameContents(const std::string& a, const std::string& b) override;
 
     // platform::LogFiles
     platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(
@@ -156,8 +169,8 @@ public:
     platform::VirtualStoreFolders virtualStore() override { return virtualStoreFolders; }
 
     // platform::Elevation
-    platform::Result<int> runElevated(platform::Window& owner,
-                                      const std::string& arguments) override;
+    platform::Result<int> runElevated(const std::string& arguments) override;
+    std::uint32_t processId() override { return ownProcessId; }
 
     // Used by the fake windows.
     platform::MessageResult nextAnswer();
@@ -173,6 +186,7 @@ private:
     friend class FakeTimer;
     std::vector<TimerEntry> timers_;
     int labelsCreated_ = 0;
+    std::uint64_t nextHandle_ = 0x100;
     platform::Platform platform_;
 };
 

@@ -129,14 +129,26 @@ Result<bool> LoggingFiles::isNonEmptyFile(const std::string& path) {
     return filled;
 }
 
+Result<std::unique_ptr<HeldFile>> LoggingFiles::holdForReading(const std::string& path) {
+    auto held = inner_.holdForReading(path);
+    if (!held) log_.failure("読み取り", path, held.error());
+    return held;
+}
+
 Result<bool> LoggingFiles::sameContents(const std::string& a, const std::string& b) {
     auto same = inner_.sameContents(a, b);
-    const std::string what = joined({a, " と ", b});
+    const std::string what = joined({a, " = ", b});
     if (!same)
-        log_.failure("内容の比較", what, same.error());
+        log_.failure("照合", what, same.error());
     else
-        log_.line(joined({"内容の比較：", what, *same ? " → 同じ" : " → 異なる"}));
+        log_.line(joined({*same ? "照合（同じ内容）：" : "照合（内容が違う）：", what}));
     return same;
+}
+
+Status LoggingFiles::clearReadOnly(const std::string& path) {
+    auto cleared = inner_.clearReadOnly(path);
+    if (!cleared) log_.failure("読み取り専用の解除", path, cleared.error());
+    return cleared;
 }
 
 }  // namespace platform::unattended

@@ -38,11 +38,16 @@ public:
     Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
+    Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
+    Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    Result<std::string> normalFolder(const std::string& path) override {
+        return inner_.normalFolder(path);
+    }
+    Status clearReadOnly(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override {
         return inner_.fileSize(path);
     }
     Result<bool> isNonEmptyFile(const std::string& path) override;
-    Result<bool> sameContents(const std::string& a, const std::string& b) override;
     VirtualStoreFolders virtualStore() override { return inner_.virtualStore(); }
 
 private:

@@ -115,9 +115,15 @@ MessageResult UnattendedUi::messageBox(const std::string& text, const std::strin
                   [&] { return inner_.messageBox(text, title, style); });
 }
 
-Result<int> UnattendedElevation::runElevated(Window& owner, const std::string& arguments) {
+Result<int> UnattendedElevation::runElevated(const std::string& arguments) {
+    if (silent_) {
+        log_.line("ジモルガのフォルダーに書き込むには管理者権限が必要です。/S のため確認画面を出さず、"
+                  "何も変更せずに終了します。このスクリプトを管理者として実行してください"
+                  "（README「A game in a protected folder」参照）");
+        return std::unexpected(Error{kElevationNotAsked, 0, "/S のため管理者権限を求めません"});
+    }
     log_.line(joined({"管理者権限での実行：", arguments}));
-    auto ended = inner_.runElevated(inner(owner), arguments);
+    auto ended = inner_.runElevated(arguments);
     if (ended)
         log_.line(joined({"管理者権限での実行の終了コード：", std::to_string(*ended)}));
     else

@@ -32,17 +32,21 @@ private:
     Log& log_;
 };
 
-// The elevated run of this program, for a run whose windows are the
-// UnattendedUi's: the prompt is owned by the real window, and the log says
-// what was asked and how it ended.
+// The elevated run of this program in an unattended or logged run: the log
+// says what was asked and how it ended. Silent, no one is there to answer the
+// system's prompt, so none is shown: the run is told kElevationNotAsked, and
+// the log what to do instead.
 class UnattendedElevation final : public Elevation {
 public:
-    UnattendedElevation(Elevation& inner, Log& log) : inner_(inner), log_(log) {}
+    UnattendedElevation(Elevation& inner, bool silent, Log& log)
+        : inner_(inner), silent_(silent), log_(log) {}
 
-    Result<int> runElevated(Window& owner, const std::string& arguments) override;
+    Result<int> runElevated(const std::string& arguments) override;
+    std::uint32_t processId() override { return inner_.processId(); }
 
 private:
     Elevation& inner_;
+    const bool silent_;
     Log& log_;
 };
 

@@ -38,6 +38,10 @@ GREY = (128, 128, 128)
 class SetupCase(unittest.TestCase):
     # -- fixture
 
+    def uidriver(self):
+        """The UI driver's exe, where the sandbox's user may run it."""
+        return O["driver"]
+
     def sandbox(self, size="1024x768", name=None, dpi=96):
         sandbox = harness.Sandbox(os.path.join(O["work"], name or self._testMethodName),
                                   size, dpi)
@@ -67,7 +71,7 @@ class SetupCase(unittest.TestCase):
     def confirm_then_answer(self, run, second):
         """Confirms, checks the one box that follows (unless None) and answers it; returns
         the confirmation's press and that box."""
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK", "box",
+        driver = run.drive(self.uidriver(), ["window=G6SETUP_Form1", "box", "press=OK", "box",
                                          "press=OK", "gone=G6SETUP_Form1"])
         driver.expect("window")
         self.assertBox(driver.expect("box"), CONFIRMATION)
@@ -82,7 +86,7 @@ class SetupCase(unittest.TestCase):
         """Starts the setup and confirms; the driver goes on waiting for the
         progress window, so that the setup can be killed during its work."""
         run.start()
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+        driver = run.drive(self.uidriver(), ["window=G6SETUP_Form1", "box", "press=OK",
                                          "window=G6SETUP_Form2"], timeout=120)
         driver.expect("window")
         driver.expect("box")
@@ -93,7 +97,7 @@ class SetupCase(unittest.TestCase):
         """Starts the setup and returns once it asks for confirmation, which
         it goes on asking."""
         run.start()
-        driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box"])
+        driver = run.drive(self.uidriver(), ["window=G6SETUP_Form1", "box"])
         driver.expect("window")
         self.assertBox(driver.expect("box"), CONFIRMATION)
         self.assertFinished(driver, [])

@@ -20,6 +20,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -38,9 +39,10 @@ ENVIRONMENT_KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\En
 MiB = 1024 * 1024
 
 
-def unprivileged_user(work):
+def unprivileged_user(work, driver):
     """(uid, gid) of a user with no rights of its own, made the first time;
-    or the reason why there can be none here."""
+    or the reason why there can be none here. `driver`: what that user must
+    be able to read."""
     if os.geteuid() != 0:
         return None, "needs root, to make a user and run Wine as it"
     os.makedirs(work, exist_ok=True)
@@ -55,11 +57,10 @@ def unprivileged_user(work):
             if made.returncode != 0:
                 return None, f"useradd {USER} failed: {made.stderr.strip() or made.returncode}"
             entry = pwd.getpwnam(USER)
-    # Wine, the tests' programs and the sandbox all lie below the build tree.
-    reach = subprocess.run(["test", "-r", O["driver"]], user=entry.pw_uid, group=entry.pw_gid,
+    reach = subprocess.run(["test", "-r", driver], user=entry.pw_uid, group=entry.pw_gid,
                            extra_groups=[])
     if reach.returncode != 0:
-        return None, f"{USER} cannot read the build tree ({O['driver']})"
+        return None, f"{USER} cannot read what was staged for it ({driver})"
     return (entry.pw_uid, entry.pw_gid), None
 
 
@@ -187,20 +188,37 @@ class ExeOpenGate:
 class ElevationTest(SetupCase):
     # -- fixture
 
+    staged_driver = None
+
+    def uidriver(self):
+        return self.staged_driver or O["driver"]
+
     def user_sandbox(self, name=None):
-        user, why = unprivileged_user(O["work"])
+        """A sandbox of the unprivileged user's, in a folder of this test's
+        own that the user can reach, wherever the build tree lies (a clone
+        in a folder only its owner may enter): the prefix and the UI driver
+        are staged there, and the folder is removed after the test."""
+        if os.geteuid() != 0:
+            self.skipTest("running Wine as an unprivileged user needs root, to make a user "
+                          "and run Wine as it")
+        stage = tempfile.mkdtemp(prefix="jimoru-e2e-")
+        self.addCleanup(shutil.rmtree, stage, ignore_errors=True)
+        os.chmod(stage, 0o755)
+        self.staged_driver = os.path.join(stage, os.path.basename(O["driver"]))
+        shutil.copyfile(O["driver"], self.staged_driver)
+        os.chmod(self.staged_driver, 0o755)
+        user, why = unprivileged_user(O["work"], self.staged_driver)
         if why:
             self.skipTest(f"running Wine as an unprivileged user {why}")
-        sandbox = UserSandbox(os.path.join(O["work"], name or self._testMethodName),
-                              *user)
+        sandbox = UserSandbox(os.path.join(stage, name or self._testMethodName), *user)
         self.addCleanup(sandbox.stop)
         return sandbox.start()
 
-    def protected_run(self, sandbox):
+    def protected_run(self, sandbox, **layout):
         """The game in Program Files (x86), root's and not writable; the setup
         beside its data in a folder of the user's."""
         run = harness.SetupRun(sandbox, O["setup"], O["standin"]).lay_out(
-            game_dir=PROTECTED_GAME_DIR)
+            game_dir=PROTECTED_GAME_DIR, **layout)
         chown_tree(run.host_path(), sandbox.uid, sandbox.gid)
         for folder in (run.sandbox.host_path(PROTECTED_GAME_DIR),
                        os.path.dirname(run.sandbox.host_path(PROTECTED_GAME_DIR).rstrip("/"))):
@@ -223,8 +241,10 @@ class ElevationTest(SetupCase):
     def assertElevatedCopyOf(self, gate):
         self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
         # Wine's loader has the arguments as the system split them, the folder
-        # in one piece however many spaces it holds.
-        self.assertEqual([SWITCH, SET_FOLDER], gate.argv[-2:], gate.argv)
+        # in one piece however many spaces it holds; then the setup's id and
+        # its handles of the two sources.
+        self.assertEqual([SWITCH, SET_FOLDER], gate.argv[-5:-3], gate.argv)
+        self.assertTrue(all(a.isdigit() for a in gate.argv[-3:]), gate.argv)
 
     # -- the elevated copy asked for
 
@@ -263,7 +283,7 @@ class ElevationTest(SetupCase):
                 gate = self.gate(run, on_start=lambda pid: os.chmod(writable, 0o777))
 
                 run.start()
-                driver = run.drive(O["driver"], ["window=G6SETUP_Form1", "box", "press=OK",
+                driver = run.drive(self.uidriver(), ["window=G6SETUP_Form1", "box", "press=OK",
                                                  "box", "press=OK", "gone=G6SETUP_Form1"],
                                    timeout=120)
                 driver.expect("window")
@@ -309,18 +329,24 @@ class ElevationTest(SetupCase):
         run = self.setup_run(sandbox)
         exe = f'"{run.setup_dir}G6SETUP.EXE"'
         game = run.game_dir
+        ids = "4242 256 257"  # a setup's id and its two handles, as the setup adds them
         forged = {
-            "relative": f"{SWITCH} G6JMR",
-            "relative_up": f"{SWITCH} ..\\ジモルガ\\G6JMR",
-            "another_name": f'{SWITCH} "{game}G6DATA"',
-            "another_editions_folder": f'{SWITCH} "{game}G3JMR"',
-            "a_file_in_the_set_folder": f'{SWITCH} "{game}G6JMR\\G6Q.DAT"',
-            "a_system_file": f"{SWITCH} C:\\windows\\system32\\evil.dll",
-            "dots": f'{SWITCH} "{game}G6JMR\\..\\..\\windows\\G6JMR\\.."',
-            "a_device_path": f'{SWITCH} "\\\\?\\{game}G6JMR"',
-            "an_extra_argument": f'{SWITCH} "{game}G6JMR" extra',
-            "an_escaped_closing_quote": f'{SWITCH} "{game}G6JMR\\"',
+            "relative": f"{SWITCH} G6JMR {ids}",
+            "relative_up": f"{SWITCH} ..\\ジモルガ\\G6JMR {ids}",
+            "another_name": f'{SWITCH} "{game}G6DATA" {ids}',
+            "another_editions_folder": f'{SWITCH} "{game}G3JMR" {ids}',
+            "a_file_in_the_set_folder": f'{SWITCH} "{game}G6JMR\\G6Q.DAT" {ids}',
+            "a_system_file": f"{SWITCH} C:\\windows\\system32\\evil.dll {ids}",
+            "dots": f'{SWITCH} "{game}G6JMR\\..\\..\\windows\\G6JMR\\.." {ids}',
+            "a_device_path": f'{SWITCH} "\\\\?\\{game}G6JMR" {ids}',
+            "a_share": f'{SWITCH} "\\\\server\\share\\G6JMR" {ids}',
+            "an_extra_argument": f'{SWITCH} "{game}G6JMR" {ids} extra',
+            "an_escaped_closing_quote": f'{SWITCH} "{game}G6JMR\\" {ids}',
+            "no_handles": f'{SWITCH} "{game}G6JMR"',
             "no_folder": SWITCH,
+            # Well formed, but not started by a setup of this edition: there
+            # are no handles of its parent's to read, and nothing is made.
+            "not_from_its_setup": f'{SWITCH} "{game}g6jmr" {ids}',
         }
         steps = []
         for arguments in forged.values():
@@ -332,16 +358,115 @@ class ElevationTest(SetupCase):
         self.assertEqual(dict.fromkeys(forged, str(REFUSED)), dict(zip(forged, codes)))
         self.assertEqual(before, self.state(run), "a refused elevated copy changed something")
 
-        # What one accepted can do at the most: its own two files into a set
-        # folder, and nothing else.
-        events, rc = harness.Driver(sandbox, O["driver"], [
-            f'start={exe} {SWITCH} "{game}g6jmr"', "exited"]).finish()
-        self.assertEqual("0", events[-1]["code"], events)
-        accepted = sandbox.host_path(game + "g6jmr\\")
+    # -- what the elevated copy will not be turned to
+
+    def make_writable_at_start(self, folder):
+        """What a confused elevated copy could then write: the folder opened
+        to everyone the moment the elevated copy starts."""
+        return lambda pid: os.chmod(folder, 0o777)
+
+    def test_elevated_copy_ended_from_outside_keeps_the_sources(self):
+        # At its start, and in the middle of its first copy, which under Wine
+        # ends it with 0 all the same: an end reported is no proof.
+        for moment in ("start", "mid_copy"):
+            with self.subTest(moment):
+                sandbox = self.user_sandbox(name=f"test_elevated_copy_ended_{moment}")
+                run = self.protected_run(sandbox)
+                harness.write(run.host_path("G6Q.DAT"), os.urandom(64 * MiB))
+                before = self.state(run)
+                game = sandbox.host_path(PROTECTED_GAME_DIR)
+
+                def end_it(pid, moment=moment, run=run, game=game):
+                    if moment == "start":
+                        os.kill(pid, signal.SIGKILL)
+                        return
+                    os.chmod(game, 0o777)
+
+                    def in_copy():
+                        harness.wait_until(lambda: glob.glob(
+                            os.path.join(run.set_path(), TEMP_PATTERN)), interval=0.001)
+                        os.kill(pid, signal.SIGKILL)
+                    threading.Thread(target=in_copy, daemon=True).start()
+
+                gate = self.gate(run, on_start=end_it)
+                run.start()
+                self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+                self.assertEqual(8, run.wait())
+                self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
+                self.assertEqual(before[1:], self.state(run)[1:], "sources or settings changed")
+                installed = os.listdir(run.set_path()) if os.path.isdir(run.set_path()) else []
+                self.assertFalse({"G6Q.DAT", "G6PIC.DAT"} & set(installed), installed)
+
+    def test_set_folder_linked_to_a_folder_of_roots_is_refused(self):
+        sandbox = self.user_sandbox()
+        # A game folder of the user's own, whose G6JMR is a link to a folder
+        # only root may write.
+        run = harness.SetupRun(sandbox, O["setup"], O["standin"]).lay_out()
+        chown_tree(run.sandbox.host_path(run.game_dir), sandbox.uid, sandbox.gid)
+        chown_tree(run.host_path(), sandbox.uid, sandbox.gid)
+        roots = sandbox.host_path("C:\\管理者のフォルダー\\")
+        os.makedirs(roots)
+        os.chmod(roots, 0o755)
+        os.symlink(roots.rstrip("/"), run.set_path().rstrip("/"))
+        before = self.state(run)
+        gate = self.gate(run, on_start=self.make_writable_at_start(roots))
+
+        run.start()
+        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+        self.assertEqual(8, run.wait())
+        self.assertTrue(gate.seen.is_set(), "no elevated copy was started")
+        self.assertEqual([], os.listdir(roots), "the elevated copy wrote through the link")
+        self.assertEqual(before[1:], self.state(run)[1:], "sources or settings changed")
+
+    def test_unreadable_data_file_asks_for_no_elevation(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        question = run.host_path("G6Q.DAT")
+        os.chown(question, 0, 0)
+        os.chmod(question, 0o600)
+        before = self.state(run)
+        gate = self.gate(run, on_start=self.make_writable_at_start(
+            sandbox.host_path(PROTECTED_GAME_DIR)))
+
+        run.start()
+        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+        self.assertEqual(8, run.wait())
+        self.assertFalse(gate.seen.is_set(), "elevation was asked for a file this user cannot read")
+        self.assertEqual(before, self.state(run))
+
+    def test_exe_path_written_with_slashes_installs(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox, exe_path=PROTECTED_GAME_DIR.replace("\\", "/"))
+        gate = self.gate(run, on_start=self.make_writable_at_start(
+            sandbox.host_path(PROTECTED_GAME_DIR)))
+
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertElevatedCopyOf(gate)  # the folder handed over in its normal form
         self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
-                         harness.snapshot(accepted))
-        self.assertEqual(before[1], harness.snapshot(run.host_path()), "a source was touched")
-        self.assertEqual(before[2], sandbox.settings())
+                         harness.snapshot(run.set_path()))
+        self.assertEqual("1", sandbox.settings()["SYSTEM"].get("G6SET"))
+
+    def test_silent_run_asks_for_no_elevation(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        logs = sandbox.host_path("C:\\ログ\\")
+        os.makedirs(logs)
+        os.chown(logs, sandbox.uid, sandbox.gid)
+        before = self.state(run)
+        gate = self.gate(run, on_start=self.make_writable_at_start(
+            sandbox.host_path(PROTECTED_GAME_DIR)))
+
+        process = sandbox.spawn([run.setup_dir + run.exe_name, "/S", "/LOG=C:\\ログ\\setup.log"],
+                                cwd=run.host_path())
+        self.assertEqual(15, process.wait(timeout=DEADLINE))
+        self.assertFalse(gate.seen.is_set(), "a silent run asked for elevation")
+        self.assertEqual(before, self.state(run), "a silent run without rights changed something")
+        log = harness.read(os.path.join(logs, "setup.log")).decode("utf-8-sig")
+        self.assertIn("管理者権限が必要です", log)
+        self.assertIn("スクリプトを管理者として実行してください", log)
+        self.assertIn("終了コード 15：", log)
 
     # -- the game's VirtualStore
 
@@ -367,6 +492,61 @@ class ElevationTest(SetupCase):
         self.assertEqual(QUESTION_BYTES, harness.read(run.set_path("G6Q.DAT")))
         self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "メモ.txt": b"the family's own"},
                          harness.snapshot(store), "only the set's own file there is replaced")
+
+
+    def virtual_store(self, sandbox):
+        """The game under Program Files (x86) as a 64-bit Windows shows it;
+        the host folder of its set folder's VirtualStore copy, and that
+        folder's Windows name."""
+        # A 32-bit program's view of 64-bit Windows, which a 32-bit prefix lacks.
+        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramFiles(x86)", "/t", "REG_SZ",
+                      "/d", "C:\\Program Files (x86)", "/f"])
+        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramW6432", "/t", "REG_SZ",
+                      "/d", "C:\\Program Files", "/f"])
+        local = harness.decode_console(
+            sandbox.wine(["cmd", "/c", "echo %LOCALAPPDATA%"]).stdout).strip()
+        name = local + "\\VirtualStore\\Program Files (x86)\\ジモルガ\\G6JMR\\"
+        store = sandbox.host_path(name)
+        os.makedirs(store)
+        return store, name
+
+    def test_virtual_store_read_only_copy_is_replaced(self):
+        sandbox = self.sandbox()
+        store, _ = self.virtual_store(sandbox)
+        harness.write(os.path.join(store, "G6PIC.DAT"), b"older pictures from a CD")
+        os.chmod(os.path.join(store, "G6PIC.DAT"), 0o444)
+
+        run = self.setup_run(sandbox, game_dir=PROTECTED_GAME_DIR)
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual({"G6PIC.DAT": PICTURE_BYTES}, harness.snapshot(store))
+
+    def test_virtual_store_copy_held_open_keeps_the_sources_until_a_rerun(self):
+        sandbox = self.sandbox()
+        store, name = self.virtual_store(sandbox)
+        harness.write(os.path.join(store, "G6Q.DAT"), b"older questions")
+        run = self.setup_run(sandbox, game_dir=PROTECTED_GAME_DIR)
+        # As the running game holds it: others may read it, not replace it.
+        holder = sandbox.spawn([O["hold_file"], "read", name + "G6Q.DAT"], stdout=subprocess.PIPE)
+        self.assertEqual(b"held", holder.stdout.readline().strip())
+        sources = harness.snapshot(run.host_path())
+
+        run.start()
+        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+        self.assertEqual(8, run.wait())
+        self.assertEqual(sources, harness.snapshot(run.host_path()), "a source went")
+        self.assertIsNone(sandbox.settings()["SYSTEM"].get("G6SET"), "the set was recorded")
+        self.assertEqual(b"older questions", harness.read(os.path.join(store, "G6Q.DAT")))
+
+        # The game closed: a rerun completes, and takes no leftover with it.
+        holder.kill()
+        holder.wait(timeout=DEADLINE)
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES}, harness.snapshot(store))
+        self.assertEqual("1", sandbox.settings()["SYSTEM"].get("G6SET"))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // it does with a folder it accepts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,21 +18,21 @@ using testing_setup::loggedStartingWith;
 
 const setup::Edition kG6 = setup::editionForGrade(6).value();
 
-TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneSetFolderOfItsOwnEdition) {
+TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneLocalSetFolderOfItsOwnEdition) {
     const std::optional<std::string> none;  // not the elevated copy: the setup itself
     const std::string refused = "<refused>";
+    const std::string kIds = " 4242 256 257";  // what the setup adds: its id and two handles
     const struct {
         const char* why;
         std::string arguments;  // after the program's name
         std::optional<std::string> expected;
     } cases[] = {
-        {"no arguments", "", none},
         {"another switch", "/S", none},
         {"what the setup passes", R"(/ElevatedCopy "C:\Program Files (x86)\ジモルガ\G6JMR")",
          R"(C:\Program Files (x86)\ジモルガ\G6JMR)"},
-        {"a final separator", R"(/ElevatedCopy C:\ジモルガ\G6JMR\)", R"(C:\ジモルガ\G6JMR\)"},
+        {"a final separator", R"(/ElevatedCopy C:\ジモルガ\G6JMR\)", R"(C:\ジモルガ\G6JMR)"},
         {"any case", R"(/elevatedcopy c:\ジモルガ\g6jmr)", R"(c:\ジモルガ\g6jmr)"},
-        {"a network folder", R"(/ElevatedCopy \\server\share\G6JMR)", R"(\\server\share\G6JMR)"},
+        {"a network folder", R"(/ElevatedCopy \\server\share\G6JMR)", refused},
         {"no folder", "/ElevatedCopy", refused},
         {"relative", "/ElevatedCopy G6JMR", refused},
         {"relative, up", R"(/ElevatedCopy ..\ジモルガ\G6JMR)", refused},
@@ -60,7 +61,7 @@ TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneSetFolderOfItsOwnEdition)
         {"quotes inside an argument", R"(/ElevatedCopy C:\ジモ"ルガ\G6"JMR)", R"(C:\ジモルガ\G6JMR)"},
         {"an escaped closing quote", R"(/ElevatedCopy "C:\a b\G6JMR\")", refused},
         {"the separator doubled before the quote", R"(/ElevatedCopy "C:\a b\G6JMR\\")",
-         R"(C:\a b\G6JMR\)"},
+         R"(C:\a b\G6JMR)"},
         {"a quote that ends one argument and starts another",
          R"(/ElevatedCopy "C:\ジモルガ\G6JMR" "C:\x")", refused},
         {"the switch quoted", R"("/ElevatedCopy" C:\ジモルガ\G6JMR)", R"(C:\ジモルガ\G6JMR)"},
@@ -68,15 +69,19 @@ TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneSetFolderOfItsOwnEdition)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const auto request =
-            setup::elevatedCopyRequest(R"("C:\セット アップ\G6SETUP.EXE" )" + c.arguments, kG6);
+            setup::elevatedCopyRequest(R"("C:\セット アップ\G6SETUP.EXE" )" + c.arguments + kIds, kG6);
         if (!c.expected) {
             EXPECT_FALSE(request.has_value());
         } else if (*c.expected == refused) {
             ASSERT_TRUE(request.has_value());
-            EXPECT_FALSE(request->setFolder.has_value()) << *request->setFolder;
+            EXPECT_FALSE(request->order.has_value()) << request->order->setFolder;
         } else {
             ASSERT_TRUE(request.has_value());
-            EXPECT_EQ(request->setFolder.value_or("<refused>"), *c.expected);
+            ASSERT_TRUE(request->order.has_value());
+            EXPECT_EQ(request->order->setFolder, *c.expected);
+            EXPECT_EQ(request->order->parent, 4242u);
+            EXPECT_EQ(request->order->question, 256u);
+            EXPECT_EQ(request->order->picture, 257u);
         }
     }
 
@@ -84,6 +89,49 @@ TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneSetFolderOfItsOwnEdition)
     const auto g3 = setup::editionForGrade(3).value();
     EXPECT_TRUE(setup::isSetFolderOf(R"(C:\ジモルガ\G3JMR)", g3));
     EXPECT_FALSE(setup::isSetFolderOf(R"(C:\ジモルガ\G6JMR)", g3));
+}
+
+TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
+    const std::string folder = R"(/ElevatedCopy C:\ジモルガ\G6JMR )";
+    const struct {
+        std::string numbers;
+        bool accepted;
+    } cases[] = {
+        {"4242 256 257", true},
+        {"4242 0 257", true},  // the question file not handed over
+        {"4242 256 0", true},
+        {"4294967295 18446744073709551615 1", true},
+        {"4242 0 0", false},  // nothing to copy
+        {"0 256 257", false},
+        {"4294967296 256 257", false},
+        {"4242 18446744073709551616 257", false},
+        {"4242 0256 257", false},
+        {"4242 -1 257", false},
+        {"4242 +1 257", false},
+        {"4242 0x100 257", false},
+        {"4242 256", false},
+        {"4242 256 257 258", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        const auto request = setup::elevatedCopyRequest("G6SETUP.EXE " + folder + c.numbers, kG6);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->order.has_value(), c.accepted);
+    }
+    EXPECT_FALSE(setup::elevatedCopyRequest("G6SETUP.EXE", kG6).has_value());
+
+    // What the setup passes reads back as it was.
+    const setup::ElevatedCopyOrder order{R"(C:\a b\G6JMR)", 77, 0, 0xFFFFFFFF0};
+    const auto read = setup::elevatedCopyRequest(
+        "G6SETUP.EXE " + setup::elevatedCopyArguments(setup::ElevatedCopyOrder{
+                             order.setFolder, order.parent, 5, order.picture}),
+        kG6);
+    ASSERT_TRUE(read && read->order);
+    EXPECT_EQ(read->order->setFolder, order.setFolder);
+    EXPECT_EQ(read->order->parent, 77u);
+    EXPECT_EQ(read->order->question, 5u);
+    EXPECT_EQ(read->order->picture, 0xFFFFFFFF0u);
 }
 
 TEST(ElevatedCopyRequest, SplitsTheCommandLineAsTheSystemDoes) {
@@ -120,77 +168,105 @@ TEST(ElevatedCopyRequest, ReadsBackEveryFolderTheSetupPasses) {
              "with\ttab",
              "",
          }) {
-        const std::string line = "G6SETUP.EXE " + setup::elevatedCopyArguments(folder);
-        const std::vector<std::string> expected{"/ElevatedCopy", folder};
+        const std::string line =
+            "G6SETUP.EXE " + setup::elevatedCopyArguments(setup::ElevatedCopyOrder{folder, 1, 2, 3});
+        const std::vector<std::string> expected{"/ElevatedCopy", folder, "1", "2", "3"};
         EXPECT_EQ(setup::commandLineArguments(line), expected) << line;
     }
 }
 
-// The elevated copy's work, on a machine where the folder may be written.
-void layOutSources(fake::FakePlatform& fake) {
-    fake.folder = "D:\\配布";
-    fake.files["D:\\配布\\G6Q.DAT"] = "questions";
-    fake.files["D:\\配布\\G6PIC.DAT"] = "pictures";
+// The elevated copy's work against a recording stand-in of what it may do.
+struct FakeElevatedSystem final : platform::ElevatedCopySystem {
+    std::vector<std::string> log;
+    std::map<std::string, platform::Error> failing;  // by step: "parent", "folder", a file's name
+
+    platform::Status step(const std::string& what, const std::string& key) {
+        log.push_back(what);
+        if (auto f = failing.find(key); f != failing.end()) return std::unexpected(f->second);
+        return {};
+    }
+    platform::Status adoptParent(std::uint32_t id) override {
+        return step("parent " + std::to_string(id), "parent");
+    }
+    platform::Status openSetFolder(const std::string& folder) override {
+        return step("folder " + folder, "folder");
+    }
+    platform::Status copyFromParent(std::uint64_t handle, const std::string& name) override {
+        return step("copy " + std::to_string(handle) + " " + name, name);
+    }
+};
+
+TEST(ElevatedCopy, ChecksItsParentAndFolderBeforeItCopiesThroughTheParentsHandles) {
+    const setup::ElevatedCopyOrder order{"C:\\ジモルガ\\G6JMR", 4242, 256, 257};
+    FakeElevatedSystem system;
+    EXPECT_EQ(setup::runElevatedCopy(system, kG6, order), setup::kBothCopied);
+    EXPECT_EQ(system.log, (std::vector<std::string>{
+                              "parent 4242",
+                              "folder C:\\ジモルガ\\G6JMR",
+                              "copy 256 G6Q.DAT",
+                              "copy 257 G6PIC.DAT",
+                          }));
+
+    // A file not handed over (its source is its own target, or the setup
+    // copied it itself) is not touched.
+    FakeElevatedSystem pictureOnly;
+    EXPECT_EQ(setup::runElevatedCopy(pictureOnly, kG6, {order.setFolder, 4242, 0, 257}),
+              setup::kBothCopied);
+    EXPECT_EQ(pictureOnly.log.back(), "copy 257 G6PIC.DAT");
+    EXPECT_EQ(pictureOnly.log.size(), 3u);
 }
 
-TEST(ElevatedCopy, CopiesItsOwnTwoFilesAndDoesNothingElse) {
-    fake::FakePlatform fake;
-    layOutSources(fake);
-    EXPECT_EQ(setup::runElevatedCopy(fake, kG6, "C:\\ジモルガ\\G6JMR"), setup::kBothCopied);
-    EXPECT_EQ(fake.log, (std::vector<std::string>{
-                            "mkdir C:\\ジモルガ\\G6JMR",
-                            "copy D:\\配布\\G6Q.DAT -> C:\\ジモルガ\\G6JMR\\G6Q.DAT",
-                            "copy D:\\配布\\G6PIC.DAT -> C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
-                        }));
-    EXPECT_EQ(fake.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"], "questions");
-    EXPECT_EQ(fake.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"], "pictures");
-    EXPECT_TRUE(fake.files.count("D:\\配布\\G6Q.DAT"));  // nothing deleted
-    EXPECT_TRUE(fake.settings.empty());
-
-    // The same folder with its final separator, and one that is there already.
-    fake.log.clear();
-    EXPECT_EQ(setup::runElevatedCopy(fake, kG6, "C:\\ジモルガ\\G6JMR\\"), setup::kBothCopied);
-    EXPECT_EQ(fake.log.front(), "mkdir C:\\ジモルガ\\G6JMR");
-    EXPECT_TRUE(logged(fake, "copy D:\\配布\\G6PIC.DAT -> C:\\ジモルガ\\G6JMR\\G6PIC.DAT"));
-}
-
-TEST(ElevatedCopy, SaysWhichFileFailedAndHow) {
+TEST(ElevatedCopy, RefusesAStrangeParentOrFolderAndSaysWhichFileFailed) {
     const struct {
-        const char* why;
-        std::string missingSource;
-        std::string failingTarget;
+        const char* failing;
         int expected;
+        size_t steps;  // taken before it ended
     } cases[] = {
-        {"question missing", "D:\\配布\\G6Q.DAT", "", setup::kElevatedQuestionMissing},
-        {"picture missing", "D:\\配布\\G6PIC.DAT", "", setup::kElevatedPictureMissing},
-        {"question not copied", "", "C:\\ジモルガ\\G6JMR\\G6Q.DAT",
-         setup::kElevatedQuestionNotCopied},
-        {"picture not copied", "", "C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
-         setup::kElevatedPictureNotCopied},
+        {"parent", setup::kElevatedCopyRefused, 1},
+        {"folder", setup::kElevatedCopyRefused, 2},
+        {"G6Q.DAT", setup::kElevatedQuestionNotCopied, 3},
+        {"G6PIC.DAT", setup::kElevatedPictureNotCopied, 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        fake::FakePlatform fake;
-        layOutSources(fake);
-        fake.files.erase(c.missingSource);
-        if (!c.failingTarget.empty()) fake.failingCopies[c.failingTarget] = fake::FakePlatform::error();
-
-        EXPECT_EQ(setup::runElevatedCopy(fake, kG6, "C:\\ジモルガ\\G6JMR"), c.expected);
-        // The question file first; the picture file not tried after it failed.
-        const bool questionFailed = c.expected == setup::kElevatedQuestionMissing ||
-                                    c.expected == setup::kElevatedQuestionNotCopied;
-        EXPECT_EQ(loggedStartingWith(fake, "copy D:\\配布\\G6PIC.DAT -> "), !questionFailed);
-        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        SCOPED_TRACE(c.failing);
+        FakeElevatedSystem system;
+        system.failing[c.failing] = fake::FakePlatform::error();
+        EXPECT_EQ(setup::runElevatedCopy(system, kG6, {"C:\\ジモルガ\\G6JMR", 4242, 256, 257}),
+                  c.expected);
+        EXPECT_EQ(system.log.size(), c.steps);
     }
 }
 
-TEST(ElevatedCopy, LeavesASourceThatIsItsOwnTargetInPlace) {
-    fake::FakePlatform fake;
-    fake.folder = "C:\\ジモルガ\\G6JMR";
-    fake.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "questions";
-    fake.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictures";
-    EXPECT_EQ(setup::runElevatedCopy(fake, kG6, "C:\\ジモルガ\\G6JMR"), setup::kBothCopied);
-    EXPECT_FALSE(loggedStartingWith(fake, "copy "));
+TEST(ElevatedCopyOutcome, MapsEveryEndToWhatBecameOfEachFile) {
+    using setup::CopyOutcome;
+    const platform::Error declined{0, 1223, "エラー 1223"};
+    const platform::Error notAsked{platform::kElevationNotAsked, 0, "/S"};
+    const struct {
+        const char* why;
+        platform::Result<int> end;
+        CopyOutcome question;
+        CopyOutcome picture;
+    } cases[] = {
+        {"both copied", 0, CopyOutcome::Copied, CopyOutcome::Copied},
+        {"question not copied", 20, CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"picture not copied", 21, CopyOutcome::Copied, CopyOutcome::NotCopied},
+        {"refused", 22, CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"an older copy's missing question file", 23, CopyOutcome::NotCopied,
+         CopyOutcome::NotCopied},
+        {"an older copy's missing picture file", 24, CopyOutcome::NotCopied,
+         CopyOutcome::NotCopied},
+        {"a crash", static_cast<int>(0xC0000005u), CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"the setup's own codes", 1, CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"a negative code", -1, CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"declined", std::unexpected(declined), CopyOutcome::NotCopied, CopyOutcome::NotCopied},
+        {"not asked (/S)", std::unexpected(notAsked), CopyOutcome::AdministratorNeeded,
+         CopyOutcome::AdministratorNeeded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(setup::elevatedCopyOutcome(c.end, true), c.question);
+        EXPECT_EQ(setup::elevatedCopyOutcome(c.end, false), c.picture);
+    }
 }
 
 }  // namespace

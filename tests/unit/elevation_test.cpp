@@ -2,8 +2,11 @@
 // elevated copy, and the setup goes on from how it ended.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
+#include "setup/launch.h"
 #include "setup_fixture.h"
 
 namespace {
@@ -21,7 +24,8 @@ const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
 const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
 const std::string kTargetQ = kSetFolder + "\\G6Q.DAT";
 const std::string kTargetPic = kSetFolder + "\\G6PIC.DAT";
-const std::string kElevate = "elevate /ElevatedCopy \"C:\\ジモルガ\\G6JMR\"";
+// The setup's id and its handles of the two sources, as the fake numbers them.
+const std::string kElevate = "elevate /ElevatedCopy \"C:\\ジモルガ\\G6JMR\" 4242 256 257";
 
 const char kQuestionNotCopied[] = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。";
 const char kPictureNotCopied[] = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。";
@@ -44,16 +48,39 @@ void refuse(fake::FakePlatform& fake, Refusal refusal) {
     }
 }
 
+// What the elevated copy may do, on the fake: the setup's held files are
+// what its handles read.
+struct ElevatedOnFake final : platform::ElevatedCopySystem {
+    explicit ElevatedOnFake(fake::FakePlatform& on) : fake(on) {}
+    platform::Status adoptParent(std::uint32_t id) override {
+        if (id != fake.ownProcessId) return std::unexpected(fake::FakePlatform::error());
+        return {};
+    }
+    platform::Status openSetFolder(const std::string& path) override {
+        folder = path;
+        fake.folders.insert(path);
+        return {};
+    }
+    platform::Status copyFromParent(std::uint64_t handle, const std::string& name) override {
+        const auto held = fake.held.find(handle);
+        if (held == fake.held.end()) return std::unexpected(fake::FakePlatform::error());
+        return fake.copyFile(held->second, folder + "\\" + name);
+    }
+    fake::FakePlatform& fake;
+    std::string folder;
+};
+
 // The elevated process as it really runs: its own command line read and
 // checked, then its copies with the rights this user lacks.
 void allowElevation(fake::FakePlatform& fake) {
     fake.elevated = [&fake](const std::string& arguments) -> platform::Result<int> {
         const auto edition = setup::editionForGrade(6).value();
         const auto request = setup::elevatedCopyRequest("G6SETUP.EXE " + arguments, edition);
-        if (!request || !request->setFolder) return setup::kElevatedCopyRefused;
+        if (!request || !request->order) return setup::kElevatedCopyRefused;
         fake.failingFolders.clear();
         fake.failingCopies.clear();
-        return setup::runElevatedCopy(fake, edition, *request->setFolder);
+        ElevatedOnFake system(fake);
+        return setup::runElevatedCopy(system, edition, *request->order);
     };
 }
 
@@ -91,13 +118,13 @@ TEST(ElevatedInstall, HandsBothCopiesToOneElevatedCopyAndGoesOnAsAfterItsOwn) {
     }
 
     // Refused only the picture file's: the question file is the setup's own
-    // copy, made again by the elevated one.
+    // copy, and only the picture file is handed over.
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
     fake.failingCopies[kTargetPic] = fake::FakePlatform::permissionDenied();
     allowElevation(fake);
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
-    EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), kElevate), 1);
+    EXPECT_TRUE(logged(fake, "elevate /ElevatedCopy \"C:\\ジモルガ\\G6JMR\" 4242 0 257"));
     EXPECT_TRUE(logged(fake, "delete " + kSourcePic));
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
 }
@@ -116,10 +143,13 @@ TEST(ElevatedInstall, EndsAsTheNormalPathWouldForEachEndOfTheElevatedCopy) {
          "警告：出題ファイルコピー不可", kQuestionNotCopied},
         {"picture not copied", setup::kElevatedPictureNotCopied, setup::kPictureFileNotCopied,
          "警告：出題ファイルコピー不可", kPictureNotCopied},
-        {"question missing", setup::kElevatedQuestionMissing, setup::kQuestionFileMissing,
-         "警告：出題ファイル検出不可", kQuestionMissing},
-        {"picture missing", setup::kElevatedPictureMissing, setup::kPictureFileMissing,
-         "警告：出題ファイル検出不可", kPictureMissing},
+        // What an older elevated copy said of a missing source: the setup
+        // found both before it asked.
+        {"an older copy's code", 23, setup::kQuestionFileNotCopied,
+         "警告：出題ファイルコピー不可", kQuestionNotCopied},
+        // Ended from outside, as a kill under Wine ends it: no proof of a copy.
+        {"ended with 0, nothing copied", 0, setup::kQuestionFileNotCopied,
+         "警告：出題ファイルコピー不可", kQuestionNotCopied},
         {"arguments refused", setup::kElevatedCopyRefused, setup::kQuestionFileNotCopied,
          "警告：出題ファイルコピー不可", kQuestionNotCopied},
         {"ended otherwise", static_cast<int>(0xC0000005u), setup::kQuestionFileNotCopied,
@@ -175,6 +205,121 @@ TEST(ElevatedInstall, AsksForNoRightsThatWouldNotHelp) {
     folder.failingCopies[kTargetQ] = fake::FakePlatform::error("エラー 3: 指定されたパスが見つかりません。");
     EXPECT_EQ(runSetup(folder), setup::kQuestionFileNotCopied);
     EXPECT_FALSE(logged(folder, "elevate "));
+}
+
+TEST(ElevatedInstall, ProvesEveryCopyEqualBeforeAnythingDependsOnIt) {
+    // The setup's own copy and the elevated one alike: a copy reported done
+    // whose target differs, is short or is not there is a failed copy.
+    const struct {
+        const char* why;
+        bool elevated;
+        std::string target;
+        std::optional<std::string> leaves;  // none: the target is gone
+        int exitCode;
+    } cases[] = {
+        {"own copy, question differs", false, kTargetQ, "questionz", setup::kQuestionFileNotCopied},
+        {"own copy, picture short", false, kTargetPic, "pict", setup::kPictureFileNotCopied},
+        {"elevated, question short", true, kTargetQ, "quest", setup::kQuestionFileNotCopied},
+        {"elevated, picture differs", true, kTargetPic, "pictureZ", setup::kPictureFileNotCopied},
+        {"elevated, picture missing", true, kTargetPic, std::nullopt, setup::kPictureFileNotCopied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        if (c.elevated) {
+            refuse(fake, Refusal::FirstTemporaryFile);
+            allowElevation(fake);
+        }
+        if (c.leaves) {
+            fake.copiedAs[c.target] = *c.leaves;
+        } else {
+            // Ended from outside before its second copy, with 0 all the same.
+            auto elevated = fake.elevated;
+            fake.elevated = [&fake, elevated](const std::string& arguments) {
+                const auto end = elevated(arguments);
+                fake.files.erase(kTargetPic);
+                return end;
+            };
+        }
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_EQ(fake.files[kSourcePic], "pictures");
+    }
+
+    // A read-back that fails proves nothing either.
+    fake::FakePlatform unreadable;
+    arrangeRegisteredGame(unreadable);
+    unreadable.failingReadBacks[kTargetQ] = fake::FakePlatform::error();
+    EXPECT_EQ(runSetup(unreadable), setup::kQuestionFileNotCopied);
+    EXPECT_FALSE(loggedStartingWith(unreadable, "save "));
+}
+
+TEST(ElevatedInstall, HandsOverTheNormalFolderAndTheSourcesThisUserOpened) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.settings["JIMORU\\SYSTEM\\ExePath"] = "C:/ジモルガ/";
+    fake.lookups["C:/ジモルガ/JIMORU.EXE"] = std::string("JIMORU.EXE");
+    fake.normalFolders["C:/ジモルガ/G6JMR"] = kSetFolder;
+    fake.failingCopies["C:/ジモルガ/G6JMR\\G6Q.DAT"] = fake::FakePlatform::permissionDenied();
+    std::string handedOver;
+    fake.elevated = [&](const std::string& arguments) -> platform::Result<int> {
+        handedOver = arguments;
+        // Both held while it runs.
+        EXPECT_EQ(fake.held.size(), 2u);
+        return setup::kElevatedCopyRefused;
+    };
+    EXPECT_EQ(runSetup(fake), setup::kQuestionFileNotCopied);
+    EXPECT_EQ("elevate " + handedOver, kElevate);
+    EXPECT_TRUE(fake.held.empty());
+}
+
+TEST(ElevatedInstall, AsksForNoRightsForASourceThisUserCannotRead) {
+    for (const std::string& source : {kSourceQ, kSourcePic}) {
+        SCOPED_TRACE(source);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        refuse(fake, Refusal::Folder);
+        fake.failingHolds[source] = fake::FakePlatform::error();
+        EXPECT_EQ(runSetup(fake), source == kSourceQ ? setup::kQuestionFileNotCopied
+                                                     : setup::kPictureFileNotCopied);
+        EXPECT_FALSE(loggedStartingWith(fake, "elevate "));
+        EXPECT_EQ(fake.files[kSourceQ], "questions");
+    }
+}
+
+TEST(ElevatedInstall, SilentAsksForNoRightsAndEndsWithItsOwnCodeTouchingNothing) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    refuse(fake, Refusal::Folder);
+    const auto filesBefore = fake.files;
+    setup::Launch launch{fake.platform(), fake, fake, "1.0.0.0"};
+    EXPECT_EQ(setup::launch(launch, setup::editionForGrade(6).value(), "/S /LOG=D:\\l.log", true),
+              setup::kAdministratorNeeded);
+    EXPECT_FALSE(loggedStartingWith(fake, "elevate "));
+    EXPECT_FALSE(loggedStartingWith(fake, "save "));
+    EXPECT_EQ(fake.files, filesBefore);
+    const auto& lines = fake.logFiles["D:\\l.log"];
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "ジモルガのフォルダーに書き込むには管理者権限が必要です。/S のため確認画面を出さず、"
+              "何も変更せずに終了します。このスクリプトを管理者として実行してください"
+              "（README「A game in a protected folder」参照）");
+    EXPECT_EQ(lines.back(), "終了コード 15：ジモルガのフォルダーに管理者権限が必要（/S のとき）");
+
+    // Shown, the prompt is asked for as ever.
+    fake::FakePlatform shown;
+    arrangeRegisteredGame(shown);
+    refuse(shown, Refusal::Folder);
+    allowElevation(shown);
+    setup::Launch shownLaunch{shown.platform(), shown, shown, "1.0.0.0"};
+    EXPECT_EQ(setup::launch(shownLaunch, setup::editionForGrade(6).value(), "/LOG=D:\\l.log", true),
+              setup::kCompleted);
+    EXPECT_TRUE(logged(shown, kElevate));
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
     ASSERT_EQ(runSetup(normal), setup::kCompleted);
     std::vector<std::string> withoutFileWork;
     for (const std::string& line : normal.log)
-        if (line.rfind("copy ", 0) != 0 && line.rfind("delete ", 0) != 0)
+        if (!line.starts_with("copy ") && !line.starts_with("delete ") &&
+            !line.starts_with("hold D:") && !line.starts_with("unhold D:") &&
+            !line.starts_with("compare "))
             withoutFileWork.push_back(line);
 
     // Started from inside the set's own folder: each source is its target.
@@ -310,12 +312,14 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
     }
 
-    // LastUse only remembers the grade played last; the game copes without it.
+    // LastUse too: a set recorded without it is not what the game expects
+    // of a first set.
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
-    fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] =
-        fake::FakePlatform::error();
-    EXPECT_EQ(runSetup(fake), setup::kCompleted);
+    fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] = fake::FakePlatform::error();
+    EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
+    EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+    EXPECT_EQ(fake.files[kSourceQ], "questions");
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
     // full installation, and only then the progress and the completion.
     EXPECT_TRUE(inOrder(fake.log, {
         "hold shutdown Form1 ジモルガの出題ファイルをインストールしています",
-        "copy " + kSourceQ + " -> " + kTargetQ,
+        "pointer Form1 hourglass",
+        "hold " + kSourceQ,
         "get JIMORU\\SYSTEM\\G6SET",
         "save JIMORU\\SYSTEM\\G6SET=1",
         "get JIMORU\\SYSTEM\\LastUse",
@@ -75,14 +76,13 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
         "flush JIMORU",
         "release shutdown Form1",
         kRecordedNote,
-        "pointer Form1 hourglass",
         "modal Form2",
         "unload Form2",
         "box セットアップ完了",
         "unload Form1",
         "end 0",
     })) << testing::PrintToString(fake.log);
-    EXPECT_EQ(countStartingWith(fake, "copy "), 1);  // the one that found no source
+    EXPECT_EQ(countStartingWith(fake, "copy "), 0);
     EXPECT_FALSE(loggedStartingWith(fake, "delete "));
     EXPECT_EQ(fake.files, filesBefore);
     ASSERT_EQ(fake.boxes.size(), 2u);
@@ -113,7 +113,7 @@ TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
     EXPECT_TRUE(inOrder(fake.log, {"copy " + kSourceQ + " -> " + kTargetQ,
-                                   "copy " + kSourcePic + " -> " + kTargetPic,
+                                   "hold " + kSourcePic,
                                    "get JIMORU\\SYSTEM\\G6SET", "flush JIMORU", kRecordedNote,
                                    "box セットアップ完了", "end 0"}))
         << testing::PrintToString(fake.log);
@@ -187,7 +187,7 @@ TEST(SharedPc, RemovesOnlyATwinOfTheInstalledFileThatASetupEndedBetweenItsDeleti
 
         EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
         EXPECT_TRUE(inOrder(fake.log, {
-            "copy " + kSourceQ + " -> " + kTargetQ,
+            "hold " + kSourceQ,
             "get JIMORU\\SYSTEM\\G6SET",
             "note インストール済みと同じ内容の残りを削除します：" + kSourcePic,
             "delete " + kSourcePic,

@@ -169,6 +169,8 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "フォルダーの作成：C:\\ジモルガ\\G6JMR",
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、250 ミリ秒）",
+        "照合（同じ内容）：D:\\配布\\G6Q.DAT = C:\\ジモルガ\\G6JMR\\G6Q.DAT",
+        "照合（同じ内容）：D:\\配布\\G6PIC.DAT = C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
         "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
         "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
@@ -214,8 +216,7 @@ TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {
     ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kCompleted);
     const std::vector<std::string> tail(logOf(fake).end() - 14, logOf(fake).end());
     EXPECT_EQ(tail, (std::vector<std::string>{
-        "コピーに失敗：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT"
-        "（エラー 2: 指定されたファイルが見つかりません。）",
+        "読み取りに失敗：D:\\配布\\G6Q.DAT（エラー 2: 指定されたファイルが見つかりません。）",
         "設定の読み取り：JIMORU\\SYSTEM\\G6SET → 0",
         "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6Q.DAT → あり（空でないファイル）",
         "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6PIC.DAT → あり（空でないファイル）",
@@ -365,7 +366,8 @@ TEST(Unattended, TheClosingLineBlamesWhatEndedTheSetupNotTheLastFailureSeen) {
         fake.folders.insert("C:\\ジモルガ\\G6JMR");
         fake.failingCopies["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = fake::FakePlatform::permissionDenied();
         fake.elevated = [&c](const std::string&) { return c.elevatedEnd; };
-        EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kQuestionFileNotCopied);
+        // Shown: only a shown run asks for rights.
+        EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog), setup::kQuestionFileNotCopied);
         EXPECT_EQ(logOf(fake).back(), c.outcome);
     }
     // Of saves that fail, the first.
@@ -487,6 +489,7 @@ const std::string kHelpG6 =
     "12：内部エラー\n"
     "13：ログを書き込めない（/S のとき）\n"
     "14：不明なスイッチ\n"
+    "15：ジモルガのフォルダーに管理者権限が必要（/S のとき）\n"
     "1618：ほかのセットアップが実行中";
 
 TEST(Unattended, HelpListsTheSwitchesAndExitCodesAndTouchesNothing) {

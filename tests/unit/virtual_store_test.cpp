@@ -14,6 +14,8 @@ namespace {
 using testing_setup::arrangeRegisteredGame;
 using testing_setup::inOrder;
 using testing_setup::logged;
+using testing_setup::loggedStartingWith;
+using testing_setup::setting;
 using testing_setup::runSetup;
 
 const std::string kStore = "C:\\Users\\たろう\\AppData\\Local\\VirtualStore";
@@ -55,7 +57,7 @@ TEST(VirtualStore, MapsAFolderUnderAProtectedOneIntoTheStoreWithoutTheDrive) {
               std::nullopt);
 }
 
-TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereOnceTheSetIsRecorded) {
+TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereBeforeTheSourcesGo) {
     const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
     const std::string store = kStore + "\\Program Files (x86)\\ジモルガ\\G6JMR\\";
     fake::FakePlatform fake;
@@ -68,19 +70,38 @@ TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereOnceTheSetIsRecorded)
     fake.files[store + "メモ.txt"] = "the family's own";
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    // After the set is proven in place, before anything depends on it.
     EXPECT_TRUE(inOrder(fake.log, {
-        "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "compare D:\\配布\\G6PIC.DAT = " + game + "G6JMR\\G6PIC.DAT",
         "find " + store + "G6Q.DAT",
         "copy " + game + "G6JMR\\G6Q.DAT -> " + store + "G6Q.DAT",
+        "compare " + game + "G6JMR\\G6Q.DAT = " + store + "G6Q.DAT",
         "find " + store + "G6PIC.DAT",
+        "save JIMORU\\SYSTEM\\G6SET=1",
+        "delete D:\\配布\\G6Q.DAT",
         "modal Form2",
     })) << testing::PrintToString(fake.log);
     EXPECT_EQ(fake.files[store + "G6Q.DAT"], "questions");
-    EXPECT_FALSE(fake.files.count(store + "G6PIC.DAT"));
+    EXPECT_FALSE(fake.files.count(store + "G6PIC.DAT"));  // none made
     EXPECT_EQ(fake.files[store + "メモ.txt"], "the family's own");
+
+    // A read-only copy, as one from a CD is, is made writable and replaced.
+    fake::FakePlatform readOnly;
+    arrangeRegisteredGame(readOnly);
+    readOnly.settings["JIMORU\\SYSTEM\\ExePath"] = game;
+    readOnly.files[game + "JIMORU.EXE"] = "MZ";
+    readOnly.virtualStoreFolders = windows64();
+    readOnly.files[store + "G6PIC.DAT"] = "older pictures";
+    readOnly.readOnly.insert(store + "G6PIC.DAT");
+    readOnly.readOnly.insert(store + "メモ.txt");
+    ASSERT_EQ(runSetup(readOnly), setup::kCompleted);
+    EXPECT_TRUE(inOrder(readOnly.log, {"writable " + store + "G6PIC.DAT",
+                                       "copy " + game + "G6JMR\\G6PIC.DAT -> " + store + "G6PIC.DAT"}));
+    EXPECT_EQ(readOnly.files[store + "G6PIC.DAT"], "pictures");
+    EXPECT_TRUE(readOnly.readOnly.count(store + "メモ.txt"));
 }
 
-TEST(VirtualStore, LeavesTheStoreAloneWhereTheSetIsNotInstalledOrTheCopyFails) {
+TEST(VirtualStore, AStoreCopyThatCannotBeReplacedIsAFailedCopyOfThatFile) {
     const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
     const std::string store = kStore + "\\Program Files (x86)\\ジモルガ\\G6JMR\\";
     const auto arrange = [&](fake::FakePlatform& fake) {
@@ -92,20 +113,48 @@ TEST(VirtualStore, LeavesTheStoreAloneWhereTheSetIsNotInstalledOrTheCopyFails) {
         fake.files[store + "G6PIC.DAT"] = "older pictures";
     };
 
-    fake::FakePlatform notSaved;
-    arrange(notSaved);
-    notSaved.failingSaves["JIMORU\\SYSTEM\\G6SET"] = fake::FakePlatform::error();
-    EXPECT_EQ(runSetup(notSaved), setup::kSettingsNotSaved);
-    EXPECT_FALSE(logged(notSaved, "find " + store));
+    fake::FakePlatform notInstalled;
+    arrange(notInstalled);
+    notInstalled.failingCopies[game + "G6JMR\\G6Q.DAT"] = fake::FakePlatform::error();
+    EXPECT_EQ(runSetup(notInstalled), setup::kQuestionFileNotCopied);
+    EXPECT_FALSE(loggedStartingWith(notInstalled, "find " + store));
 
-    // The set is installed and recorded; only the older copy stays.
-    fake::FakePlatform refused;
-    arrange(refused);
-    refused.failingCopies[store + "G6Q.DAT"] = fake::FakePlatform::error();
-    EXPECT_EQ(runSetup(refused), setup::kCompleted);
-    EXPECT_EQ(refused.files[store + "G6Q.DAT"], "older questions");
-    EXPECT_EQ(refused.files[store + "G6PIC.DAT"], "pictures");
-    EXPECT_EQ(refused.boxes.back().title, "セットアップ完了");
+    const struct {
+        const char* why;
+        std::string file;
+        int exitCode;
+        const char* text;
+        bool copyFails;  // else the copy reports done but differs
+    } cases[] = {
+        {"question held open by the game", "G6Q.DAT", setup::kQuestionFileNotCopied,
+         "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。", true},
+        {"picture held open by the game", "G6PIC.DAT", setup::kPictureFileNotCopied,
+         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。", true},
+        {"picture copy not equal", "G6PIC.DAT", setup::kPictureFileNotCopied,
+         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fake::FakePlatform fake;
+        arrange(fake);
+        if (c.copyFails)
+            fake.failingCopies[store + c.file] = fake::FakePlatform::error("エラー 32: プロセスはファイルにアクセスできません。");
+        else
+            fake.copiedAs[store + c.file] = "half";
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
+        EXPECT_EQ(fake.boxes.back().text, c.text);
+        // Nothing saved, the sources kept: a rerun with the game closed completes.
+        EXPECT_FALSE(loggedStartingWith(fake, "save "));
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        fake.failingCopies.clear();
+        fake.copiedAs.clear();
+        fake.log.clear();
+        EXPECT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_EQ(fake.files[store + "G6Q.DAT"], "questions");
+        EXPECT_EQ(fake.files[store + "G6PIC.DAT"], "pictures");
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+    }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/files/elevated_copy_system.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/ui/message_wait.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/elevated_copy.h"
+#include "support.h"
 
 namespace {
 
@@ -59,8 +62,11 @@ TEST(ElevationCommandLine, CarriesAnyFolderThroughTheSystemsSplitting) {
              "tab\there",
              "",
          }) {
-        const std::vector<std::string> expected{"/ElevatedCopy", folder};
-        EXPECT_EQ(systemArguments("G6SETUP.EXE " + setup::elevatedCopyArguments(folder)), expected)
+        const std::vector<std::string> expected{"/ElevatedCopy", folder, "4242", "0",
+                                                "18446744073709551615"};
+        EXPECT_EQ(systemArguments("G6SETUP.EXE " + setup::elevatedCopyArguments(
+                                                       {folder, 4242, 0, UINT64_MAX})),
+                  expected)
             << folder;
     }
 }
@@ -89,15 +95,26 @@ TEST(MessageWait, HandlesTheThreadsMessagesUntilTheHandleIsSignalled) {
 
 constexpr wchar_t kExitWith[] = L"--exit-with=";
 
+int g_ticks = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+
 TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
     // Wine starts a "runas" program as the same user, with no prompt.
     platform::win32::Win32Platform system(GetModuleHandleW(nullptr), "G6");
     auto owner = system.platform().ui.createTitleWindow(0, nullptr);
     ASSERT_TRUE(owner.has_value());
+    (*owner)->showModeless();
+    // The prompt and the wait are on a worker: this thread's timer keeps
+    // ticking while the program started again takes its time to end.
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
+    ASSERT_NE(timer, 0u);
     const auto code = system.platform().elevation.runElevated(
-        **owner, toUtf8(kExitWith) + "37 \"an argument with spaces\"");
+        toUtf8(kExitWith) + "37 \"an argument with spaces\"");
+    KillTimer(nullptr, timer);
     ASSERT_TRUE(code.has_value()) << code.error().description;
     EXPECT_EQ(*code, 37);
+    EXPECT_GT(g_ticks, 0) << "the windows' thread stood still while it waited";
 }
 
 TEST(VirtualStore, TakesTheFoldersFromTheSystem) {
@@ -118,6 +135,140 @@ TEST(VirtualStore, TakesTheFoldersFromTheSystem) {
     EXPECT_FALSE(expected.front().empty());
 }
 
+constexpr wchar_t kElevatedCopy[] = L"--elevated-copy";
+
+// A folder of this test's own under the system's temporary folder, made anew.
+std::wstring freshFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp, length) + name;
+    // Long names throughout, as the system gives them back.
+    wchar_t longName[MAX_PATH];
+    const std::wstring base(temp, length);
+    const DWORD got = GetLongPathNameW(base.c_str(), longName, MAX_PATH);
+    if (got > 0 && got < MAX_PATH) folder = std::wstring(longName, got) + name;
+    if (folder.back() == L'\\') folder.pop_back();
+    SHFILEOPSTRUCTW remove{};
+    const std::wstring doubleNul = folder + L'\0';
+    remove.wFunc = FO_DELETE;
+    remove.pFrom = doubleNul.c_str();
+    remove.fFlags = FOF_NO_UI;
+    SHFileOperationW(&remove);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes) {
+    const platform::win32::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                       CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::vector<std::wstring> namesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const platform::win32::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!find) return names;
+    do {
+        if (std::wcscmp(found.cFileName, L".") && std::wcscmp(found.cFileName, L".."))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(find.get(), &found));
+    return names;
+}
+
+// This program started again as the elevated copy's stand-in, told the id
+// and handle to adopt: 0 copied, 1 parent refused, 2 folder refused, 3 copy failed.
+DWORD runChild(DWORD parent, std::uint64_t handle, const std::wstring& folder) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" " + kElevatedCopy + L" " +
+                        std::to_wstring(parent) + L" " + std::to_wstring(handle) + L" \"" +
+                        folder + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started))
+        return 99;
+    const platform::win32::UniqueHandle process(started.hProcess);
+    CloseHandle(started.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 99;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+TEST(ElevatedCopySystem, ReadsTheWholeFileThroughItsParentsHandleIntoTheCheckedFolder) {
+    const std::wstring base = freshFolder(L"jimoru-elevated");
+    const std::wstring folder = base + L"\\G6JMR";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::string bytes(700 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    writeFile(base + L"\\source.dat", bytes);
+
+    platform::win32::Win32Files files("G6");
+    auto held = files.holdForReading(toUtf8(base + L"\\source.dat"));
+    ASSERT_TRUE(held.has_value()) << held.error().description;
+    // The handle is shared with this process: its position here is no
+    // business of the copy's.
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>((*held)->handleValue()));
+    char skipped[1000];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(handle, skipped, sizeof skipped, &got, nullptr));
+
+    EXPECT_EQ(runChild(GetCurrentProcessId(), (*held)->handleValue(), folder), 0u);
+    EXPECT_EQ(g6test::readWholeFile(folder + L"\\G6Q.DAT"), bytes);
+    EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{L"G6Q.DAT"});  // no temporary left
+
+    // Not its parent's id; not a file's handle.
+    EXPECT_EQ(runChild(GetCurrentProcessId() ^ 0x40, (*held)->handleValue(), folder), 1u);
+    const platform::win32::UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_EQ(runChild(GetCurrentProcessId(),
+                       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(event.get())),
+                       folder),
+              3u);
+}
+
+TEST(ElevatedCopySystem, RefusesAFolderWhoseFinalPathIsNotTheOneAskedFor) {
+    const std::wstring base = freshFolder(L"jimoru-final-path");
+    const std::wstring longParent = base + L"\\a rather long folder name";
+    ASSERT_TRUE(CreateDirectoryW(longParent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((longParent + L"\\G6JMR").c_str(), nullptr));
+
+    EXPECT_TRUE(platform::win32::openCheckedFolder(longParent + L"\\G6JMR").has_value());
+    // Case is no difference to the file system.
+    std::wstring upper = longParent + L"\\g6jmr";
+    EXPECT_TRUE(platform::win32::openCheckedFolder(upper).has_value());
+
+    // The same folder by its short name: the system resolves it to another path.
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW(longParent.c_str(), shortName, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::wstring shortParent(shortName, length);
+    if (shortParent == longParent) GTEST_SKIP() << "this file system gives no short names";
+    EXPECT_FALSE(platform::win32::openCheckedFolder(shortParent + L"\\G6JMR").has_value());
+
+    // And the elevated copy refuses to work there at all.
+    platform::win32::Win32ElevatedCopySystem system("G6");
+    EXPECT_FALSE(system.openSetFolder(toUtf8(shortParent + L"\\G6JMR")).has_value());
+    EXPECT_FALSE(platform::win32::openCheckedFolder(L"\\\\server\\share\\G6JMR").has_value());
+}
+
+TEST(ElevatedCopySystem, RefusesAFolderReachedThroughALink) {
+    // Wine makes no links of its own; the host laid out `folder` -> `real`.
+    wchar_t links[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"JIMORU_LINKS", links, MAX_PATH);
+    ASSERT_GT(length, 0u) << "JIMORU_LINKS is not set";
+    std::wstring root(links, length);
+    for (wchar_t& c : root)
+        if (c == L'/') c = L'\\';
+    const auto real = platform::win32::openCheckedFolder(root + L"\\real");
+    ASSERT_TRUE(real.has_value()) << (real ? "" : real.error().description);
+    EXPECT_FALSE(platform::win32::openCheckedFolder(root + L"\\folder").has_value());
+    EXPECT_FALSE(platform::win32::openCheckedFolder(root + L"\\folder\\.").has_value());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +277,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = systemArguments(toUtf8(GetCommandLineW()));
     if (!arguments.empty() && arguments[0].starts_with(toUtf8(kExitWith))) {
         if (arguments.size() != 2 || arguments[1] != "an argument with spaces") return 99;
+        Sleep(300);
         return std::stoi(arguments[0].substr(std::wcslen(kExitWith)));
     }
+    if (arguments.size() == 4 && arguments[0] == toUtf8(kElevatedCopy)) {
+        platform::win32::Win32ElevatedCopySystem system("G6");
+        if (!system.adoptParent(static_cast<std::uint32_t>(std::stoul(arguments[1])))) return 1;
+        if (!system.openSetFolder(arguments[3])) return 2;
+        if (!system.copyFromParent(std::stoull(arguments[2]), "G6Q.DAT")) return 3;
+        return 0;
+    }
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return g6test::runAllTests();
 }

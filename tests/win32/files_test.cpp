@@ -345,6 +345,69 @@ TEST_F(FilesTest, CopyIsByteIdenticalAndReplacesAnOlderTarget) {
     EXPECT_EQ(namesIn(at("G6JMR")), std::set<std::string>{"G6Q.DAT"});
 }
 
+TEST_F(FilesTest, SameContentsComparesEveryByteAndTheSize) {
+    // Past one chunk of the comparison (1 MiB), with a ragged end.
+    const std::string content = binaryContent(2 * 1024 * 1024 + 333);
+    writeFile(at("a"), content);
+    writeFile(at("same"), content);
+    std::string lastByte = content;
+    lastByte.back() ^= 1;
+    writeFile(at("last byte"), lastByte);
+    std::string secondChunk = content;
+    secondChunk[1024 * 1024 + 5] ^= 0x40;
+    writeFile(at("second chunk"), secondChunk);
+    writeFile(at("short"), content.substr(0, content.size() - 1));
+    writeFile(at("empty"), "");
+    writeFile(at("empty too"), "");
+
+    EXPECT_EQ(files.sameContents(at("a"), at("same")), true);
+    EXPECT_EQ(files.sameContents(at("a"), at("last byte")), false);
+    EXPECT_EQ(files.sameContents(at("a"), at("second chunk")), false);
+    EXPECT_EQ(files.sameContents(at("a"), at("short")), false);
+    EXPECT_EQ(files.sameContents(at("empty"), at("empty too")), true);
+    const auto missing = files.sameContents(at("a"), at("missing"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
+TEST_F(FilesTest, HoldForReadingTakesRegularFilesOnlyAndKeepsThemFromChange) {
+    writeFile(at("G6Q.DAT"), "questions");
+    auto held = files.holdForReading(at("G6Q.DAT"));
+    ASSERT_TRUE(held.has_value());
+    // Others may read it, not write or delete it.
+    EXPECT_EQ(readFile(at("G6Q.DAT")), "questions");
+    const platform::win32::UniqueFile writer(CreateFileW(toWide(at("G6Q.DAT")).c_str(),
+                                                         GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                         OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_FALSE(files.deleteFile(at("G6Q.DAT")).has_value());
+    held->reset();
+    EXPECT_TRUE(files.deleteFile(at("G6Q.DAT")).has_value());
+
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("a folder")).c_str(), nullptr));
+    EXPECT_FALSE(files.holdForReading(at("a folder")).has_value());
+    const auto missing = files.holdForReading(at("missing"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
+TEST_F(FilesTest, NormalFolderFoldsSeparatorsDotsAndShortNames) {
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("a rather long name")).c_str(), nullptr));
+    EXPECT_EQ(files.normalFolder(dir + "/a rather long name/./G6JMR"),
+              at("a rather long name\\G6JMR"));
+    EXPECT_EQ(files.normalFolder(dir + "\\\\a rather long name\\G6JMR\\"),
+              at("a rather long name\\G6JMR"));
+    wchar_t shortName[MAX_PATH];
+    const DWORD length =
+        GetShortPathNameW(toWide(at("a rather long name")).c_str(), shortName, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(files.normalFolder(toUtf8(std::wstring(shortName, length)) + "\\G6JMR"),
+              at("a rather long name\\G6JMR"));
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("a rather long name\\G6JMR")).c_str(), nullptr));
+    EXPECT_EQ(files.normalFolder(toUtf8(std::wstring(shortName, length)) + "\\g6jmr"),
+              at("a rather long name\\G6JMR"));
+}
+
 // The copy runs on a thread of its own: this one goes on handling its
 // windows' messages meanwhile.
 TEST_F(FilesTest, CopyHandlesTheWindowsMessagesMeanwhile) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -17,7 +18,9 @@ namespace platform::win32 {
 
 namespace {
 
-// The temporary copy; deleted again unless it has become the target.
+// The temporary copy; deleted again unless it has become the target. While
+// it is open it is deleted through its handle, so no name can be turned to
+// another file meanwhile.
 class TempFile {
 public:
     TempFile(std::wstring path, UniqueFile file) : path_(std::move(path)), file_(std::move(file)) {}
@@ -25,8 +28,15 @@ public:
         : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)) {}
     TempFile& operator=(TempFile&&) = delete;
     ~TempFile() {
-        file_.reset();
-        if (!path_.empty()) DeleteFileW(path_.c_str());
+        if (path_.empty()) return;
+        if (file_) {
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            if (SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+                                           sizeof disposition))
+                return;  // gone as the handle closes
+            file_.reset();
+        }
+        DeleteFileW(path_.c_str());
     }
 
     HANDLE handle() const { return file_.get(); }
@@ -106,13 +116,15 @@ void removeLeftoverTemps(const std::wstring& folder, std::wstring_view prefix) {
 
 // In the target's own folder, so the final move is a rename on one volume.
 std::expected<TempFile, DWORD> createTempBeside(const std::wstring& target,
-                                                std::wstring_view prefix) {
+                                                std::wstring_view prefix, bool removeLeftovers) {
     const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
-    removeLeftoverTemps(folder, prefix);
+    if (removeLeftovers) removeLeftoverTemps(folder, prefix);
     for (std::uint32_t attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::wstring path = forApi(folder + tempName(prefix, GetCurrentProcessId(), attempt));
-        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Made new, never opened: a link planted under the name is refused.
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
         if (file) return TempFile(std::move(path), std::move(file));
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return std::unexpected(code);
@@ -131,35 +143,48 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
     return {};
 }
 
-Result<long long> copyContents(HANDLE from, HANDLE to) {
+// Exactly `size` bytes from the start, read at their offsets: the handle may
+// be shared with another process, whose file position is none of ours. A
+// source with more or fewer bytes than that is refused, not cut or padded.
+Status copyContents(HANDLE from, long long size, HANDLE to) {
     // The same whatever the size of the file. Under Wine each call costs more
     // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
     // than 64 KiB. A reader thread filling a second buffer meanwhile measured
     // no faster: handing each buffer over costs what the overlap saves.
     std::vector<char> buffer(256 * 1024);
-    long long total = 0;
-    for (;;) {
+    long long done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        at.OffsetHigh = static_cast<DWORD>(done >> 32);
+        const auto want = static_cast<DWORD>(
+            std::min<long long>(static_cast<long long>(buffer.size()), size - done));
         DWORD got = 0;
-        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+        if (!ReadFile(from, buffer.data(), want, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) return failure(ERROR_READ_FAULT);
             return lastFailure();
-        if (got == 0) return total;
-        if (auto written = writeAll(to, buffer.data(), got); !written)
-            return std::unexpected(written.error());
-        total += got;
+        }
+        // A source that reads other than its size says is a fault of the reading.
+        if (got == 0) return failure(ERROR_READ_FAULT);  // shorter
+        if (auto written = writeAll(to, buffer.data(), got); !written) return written;
+        done += got;
     }
+    OVERLAPPED past{};
+    past.Offset = static_cast<DWORD>(size);
+    past.OffsetHigh = static_cast<DWORD>(size >> 32);
+    DWORD more = 0;
+    if (ReadFile(from, buffer.data(), 1, &more, &past) && more != 0)
+        return failure(ERROR_READ_FAULT);  // longer
+    return {};
 }
 
-}  // namespace
-
-Status copyThenReplace(const std::wstring& source, const std::wstring& target,
-                       std::wstring_view tempPrefix) {
-    UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in) return fileFailure(GetLastError());
+// From the open source into a new temporary file beside `target`, then over it.
+Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
+                   bool removeLeftovers, UniqueFile* closeBeforeMove) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(in.get(), &size)) return lastFailure();
+    if (!GetFileSizeEx(in, &size)) return lastFailure();
     FILETIME lastWrite{};
-    const bool haveTime = GetFileTime(in.get(), nullptr, nullptr, &lastWrite);
+    const bool haveTime = GetFileTime(in, nullptr, nullptr, &lastWrite);
 
     // Windows refuses to replace a read-only file or a folder; Wine running as
     // root does not, so refuse here before anything is written.
@@ -171,28 +196,40 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
 
     // Refused in a folder this user may not write (kPermissionDenied); the
     // checks above keep that from meaning anything else.
-    auto temp = createTempBeside(target, tempPrefix);
+    auto temp = createTempBeside(target, tempPrefix, removeLeftovers);
     if (!temp) return creationFailure(temp.error());
 
-    const auto copied = copyContents(in.get(), temp->handle());
-    if (!copied) return std::unexpected(copied.error());
+    if (auto copied = copyContents(in, size.QuadPart, temp->handle()); !copied) return copied;
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
-    // A source that changed its size while read is a fault of the reading.
-    if (*copied != size.QuadPart) return failure(ERROR_READ_FAULT);
     if (written.QuadPart != size.QuadPart) return failure(ERROR_WRITE_FAULT);
     if (haveTime) SetFileTime(temp->handle(), nullptr, nullptr, &lastWrite);
 
-    // Both closed first: the move needs the temporary file free, and copying a
+    // Closed first: the move needs the temporary file free, and copying a
     // file onto itself needs the source free too.
     temp->close();
-    in.reset();
+    if (closeBeforeMove) closeBeforeMove->reset();
     if (!MoveFileExW(temp->path().c_str(), targetPath.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     temp->keep();
     return {};
+}
+
+}  // namespace
+
+Status copyThenReplace(const std::wstring& source, const std::wstring& target,
+                       std::wstring_view tempPrefix) {
+    UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in) return fileFailure(GetLastError());
+    return replaceFrom(in.get(), target, tempPrefix, true, &in);
+}
+
+Status copyHandleThenReplace(HANDLE source, const std::wstring& target,
+                             std::wstring_view tempPrefix) {
+    return replaceFrom(source, target, tempPrefix, false, nullptr);
 }
 
 }  // namespace platform::win32

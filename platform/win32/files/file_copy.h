@@ -2,6 +2,8 @@
 // so a failure at any point leaves the old target as it was.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,11 @@ namespace platform::win32 {
 // may not be made.
 Status copyThenReplace(const std::wstring& source, const std::wstring& target,
                        std::wstring_view tempPrefix);
+
+// The same from a file already open for reading (its size as it is now, read
+// at offsets from the start), removing nothing but its own temporary file:
+// for the elevated copy, whose folder is not its user's.
+Status copyHandleThenReplace(HANDLE source, const std::wstring& target,
+                             std::wstring_view tempPrefix);
 
 }  // namespace platform::win32

@@ -3,12 +3,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
 #include "platform/win32/files/file_identity.h"
-#include "platform/win32/files/same_contents.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
@@ -154,7 +158,192 @@ bool Win32Files::sameFile(const std::string& a, const std::string& b) {
 Status Win32Files::deleteFile(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    if (!DeleteFileW(target->c_str())) return fileFailure(GetLastError());
+    // Freeing a large file's blocks can take the file system a while.
+    DWORD code = ERROR_SUCCESS;
+    auto remove = [&] {
+        if (!DeleteFileW(target->c_str())) code = GetLastError();
+    };
+    if (const auto ran = runOnWorker(remove); !ran) return ran;
+    if (code != ERROR_SUCCESS) return fileFailure(code);
+    return {};
+}
+
+namespace {
+
+class Win32HeldFile final : public HeldFile {
+public:
+    explicit Win32HeldFile(UniqueFile file) : file_(std::move(file)) {}
+    std::uint64_t handleValue() const override {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file_.get()));
+    }
+
+private:
+    UniqueFile file_;
+};
+
+// Exactly `size` bytes from where the file stands, or the system's code.
+Status readExactly(HANDLE file, char* data, DWORD size) {
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, data, size, &got, nullptr)) return lastFailure();
+        if (got == 0) return failure(ERROR_HANDLE_EOF);
+        data += got;
+        size -= got;
+    }
+    return {};
+}
+
+constexpr DWORD kCompareChunk = 1024 * 1024;
+
+// Reads the second file of a comparison on a thread of its own, one chunk
+// each time it is told, while the caller reads the first.
+class SideReader {
+public:
+    explicit SideReader(HANDLE file)
+        : file_(file), buffer_(kCompareChunk), go_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_(&run, this) {}
+    ~SideReader() {
+        quit_ = true;
+        if (go_) SetEvent(go_.get());
+    }
+    SideReader(const SideReader&) = delete;
+    SideReader& operator=(const SideReader&) = delete;
+
+    bool ready() const { return go_ && done_ && thread_; }
+    void start(DWORD size) {
+        size_ = size;
+        SetEvent(go_.get());
+    }
+    const Status& finish() {
+        WaitForSingleObject(done_.get(), INFINITE);
+        return read_;
+    }
+    const char* data() const { return buffer_.data(); }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto& reader = *static_cast<SideReader*>(self);
+        for (;;) {
+            if (WaitForSingleObject(reader.go_.get(), INFINITE) != WAIT_OBJECT_0 || reader.quit_)
+                return 0;
+            reader.read_ = readExactly(reader.file_, reader.buffer_.data(), reader.size_);
+            SetEvent(reader.done_.get());
+        }
+    }
+
+    HANDLE file_;
+    std::vector<char> buffer_;
+    UniqueHandle go_;
+    UniqueHandle done_;
+    DWORD size_ = 0;
+    Status read_;
+    bool quit_ = false;  // read only after `go_`, which orders it
+    JoinedThread thread_;  // last: joined before the rest goes
+};
+
+Result<bool> compareSideBySide(HANDLE a, HANDLE b, long long size) {
+    SideReader side(b);
+    if (!side.ready()) return lastFailure();
+    std::vector<char> buffer(kCompareChunk);
+    for (long long rest = size; rest > 0;) {
+        const auto chunk = static_cast<DWORD>(std::min<long long>(rest, kCompareChunk));
+        side.start(chunk);
+        const Status own = readExactly(a, buffer.data(), chunk);
+        const Status& other = side.finish();
+        if (!own) return std::unexpected(own.error());
+        if (!other) return std::unexpected(other.error());
+        if (std::memcmp(buffer.data(), side.data(), chunk) != 0) return false;
+        rest -= chunk;
+    }
+    return true;
+}
+
+Result<UniqueFile> openToRead(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::unexpected(name.error());
+    UniqueFile file(CreateFileW(name->c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return fileFailure(GetLastError());
+    return file;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HeldFile>> Win32Files::holdForReading(const std::string& path) {
+    const auto name = apiPath(path);
+    if (!name) return std::unexpected(name.error());
+    // Others may read it, nobody change or delete it while it is handed over.
+    UniqueFile file(CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return fileFailure(GetLastError());
+    // A device or a pipe opens by name too; a folder not without backup semantics.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failure(ERROR_INVALID_FUNCTION);
+    return std::unique_ptr<HeldFile>(std::make_unique<Win32HeldFile>(std::move(file)));
+}
+
+Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b) {
+    auto first = openToRead(a);
+    if (!first) return std::unexpected(first.error());
+    auto second = openToRead(b);
+    if (!second) return std::unexpected(second.error());
+    LARGE_INTEGER sizeA, sizeB;
+    if (!GetFileSizeEx(first->get(), &sizeA) || !GetFileSizeEx(second->get(), &sizeB))
+        return lastFailure();
+    if (sizeA.QuadPart != sizeB.QuadPart) return false;
+    if (sizeA.QuadPart == 0) return true;
+    // On the worker, so the windows answer meanwhile; the two files read side
+    // by side, for under Wine a read costs more than the comparing.
+    Result<bool> same = true;
+    auto compare = [&] { same = compareSideBySide(first->get(), second->get(), sizeA.QuadPart); };
+    if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
+    return same;
+}
+
+Result<std::string> Win32Files::normalFolder(const std::string& path) {
+    auto full = fullPath(path);
+    if (!full) return std::unexpected(full.error());
+    std::wstring folder = std::move(*full);
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    // Short names made long where the folder is there; where it is not yet,
+    // its parent's, with its own name as given.
+    const auto longForm = [](const std::wstring& name) -> std::optional<std::wstring> {
+        auto made = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
+            const DWORD length =
+                GetLongPathNameW(forApi(name).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+            if (length == 0) return BufferFill{GetLastError()};
+            if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+            return BufferFill{ERROR_SUCCESS, length};
+        });
+        if (!made) return std::nullopt;
+        std::wstring result = std::move(*made);
+        if (result.starts_with(LR"(\\?\UNC\)"))
+            result = LR"(\\)" + result.substr(8);
+        else if (result.starts_with(LR"(\\?\)"))
+            result = result.substr(4);
+        return result;
+    };
+    if (auto whole = longForm(folder)) return toUtf8(*whole);
+    const size_t slash = folder.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash >= 3) {
+        if (auto parent = longForm(folder.substr(0, slash)))
+            return toUtf8(*parent + folder.substr(slash));
+    }
+    return toUtf8(folder);
+}
+
+Status Win32Files::clearReadOnly(const std::string& path) {
+    const auto target = apiPath(path);
+    if (!target) return std::unexpected(target.error());
+    const DWORD attributes = GetFileAttributesW(target->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fileFailure(GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return {};
+    if (!SetFileAttributesW(target->c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+        return lastFailure();
     return {};
 }
 
@@ -188,17 +377,6 @@ Result<bool> Win32Files::isNonEmptyFile(const std::string& path) {
     if (!GetFileInformationByHandle(file.get(), &info)) return lastFailure();
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     return info.nFileSizeHigh != 0 || info.nFileSizeLow != 0;
-}
-
-Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b) {
-    const auto first = apiPath(a);
-    if (!first) return std::unexpected(first.error());
-    const auto second = apiPath(b);
-    if (!second) return std::unexpected(second.error());
-    Result<bool> same = false;
-    auto compare = [&] { same = win32::sameContents(*first, *second); };
-    if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
-    return same;
 }
 
 VirtualStoreFolders Win32Files::virtualStore() {

@@ -1,6 +1,7 @@
 // The file operations of the setup on the Win32 file system.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,13 @@ public:
     Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
+    Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
+    Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    Result<std::string> normalFolder(const std::string& path) override;
+    Status clearReadOnly(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;
     Result<bool> isNonEmptyFile(const std::string& path) override;
     // Both read on the worker thread: a set from a slow stick takes long.
-    Result<bool> sameContents(const std::string& a, const std::string& b) override;
     // From the environment the system gives every process: LOCALAPPDATA,
     // ProgramFiles, ProgramFiles(x86) and ProgramW6432 (a 32-bit program on
     // 64-bit Windows sees both Program Files only so), and the Windows folder.

@@ -3,13 +3,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string_view>
+
 #include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
 #include "platform/win32/system/text.h"
-#include "platform/win32/ui/message_wait.h"
-#include "platform/win32/ui/window.h"
+#include "platform/win32/system/worker.h"
 
 namespace platform::win32 {
 
@@ -37,9 +38,28 @@ Result<ShellExecuteExFn> shellExecuteEx() {
     return function;
 }
 
+// The title window, which owns the prompt so that it comes to the front
+// instead of flashing in the task bar; none where it is hidden (/S).
+BOOL CALLBACK takeTitleWindow(HWND window, LPARAM result) {
+    wchar_t name[64];
+    const int length = GetClassNameW(window, name, 64);
+    if (IsWindowVisible(window) && length > 0 &&
+        std::wstring_view(name, static_cast<size_t>(length)).ends_with(L"_Form1")) {
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND titleWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &takeTitleWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 }  // namespace
 
-Result<int> Win32Elevation::runElevated(Window& owner, const std::string& arguments) {
+Result<int> Win32Elevation::runElevated(const std::string& arguments) {
     const auto program = programPath();
     if (!program) return std::unexpected(program.error());
     const auto execute = shellExecuteEx();
@@ -51,22 +71,38 @@ Result<int> Win32Elevation::runElevated(Window& owner, const std::string& argume
     // The process's handle, to wait on and read its end from, and the start
     // finished before the call returns.
     run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
-    // Owned by the title window, the prompt comes to the front instead of
-    // flashing in the task bar.
-    run.hwnd = dynamic_cast<Win32Window&>(owner).hwnd();
+    run.hwnd = titleWindow();
     run.lpVerb = L"runas";
     run.lpFile = program->c_str();
     run.lpParameters = parameters.c_str();
     run.nShow = SW_HIDE;
-    // ERROR_CANCELLED where the prompt was declined.
-    if (!(*execute)(&run)) return lastFailure();
-    const UniqueHandle process(run.hProcess);
-    if (!process) return failure(ERROR_INVALID_HANDLE);
 
-    if (!waitPumpingMessages(process.get())) return lastFailure();
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process.get(), &code)) return lastFailure();
-    return static_cast<int>(code);
+    // The prompt and the wait both on the worker: the call blocks until the
+    // prompt is answered, and the windows answer meanwhile.
+    Result<int> end = failure(ERROR_INVALID_HANDLE);
+    auto elevate = [&] {
+        // ERROR_CANCELLED where the prompt was declined.
+        if (!(*execute)(&run)) {
+            end = lastFailure();
+            return;
+        }
+        const UniqueHandle process(run.hProcess);
+        if (!process) return;
+        if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
+            end = lastFailure();
+            return;
+        }
+        DWORD code = 0;
+        if (!GetExitCodeProcess(process.get(), &code)) {
+            end = lastFailure();
+            return;
+        }
+        end = static_cast<int>(code);
+    };
+    if (const auto ran = runOnWorker(elevate); !ran) return std::unexpected(ran.error());
+    return end;
 }
+
+std::uint32_t Win32Elevation::processId() { return GetCurrentProcessId(); }
 
 }  // namespace platform::win32

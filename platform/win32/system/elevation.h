@@ -1,5 +1,5 @@
 // This program run again with administrator rights: the system's elevation
-// prompt, then a wait that keeps the windows responsive.
+// prompt and the wait for its end on a worker, so the windows stay responsive.
 #pragma once
 
 #include "platform/platform.h"
@@ -8,7 +8,8 @@ namespace platform::win32 {
 
 class Win32Elevation final : public Elevation {
 public:
-    Result<int> runElevated(Window& owner, const std::string& arguments) override;
+    Result<int> runElevated(const std::string& arguments) override;
+    std::uint32_t processId() override;
 };
 
 }  // namespace platform::win32
