@@ -125,7 +125,9 @@ Result<bool> LoggingFiles::isNonEmptyFile(const std::string& path) {
     if (!filled)
         log_.failure("ファイルの確認", path, filled.error());
     else
-        log_.line(joined({"ファイルの確認：", path, *filled ? " → あり（空でないファイル）" : " → なし（ないか、空か、ファイルでない）"}));
+        log_.line(joined({"ファイルの確認：", path,
+                          *filled ? " → あり（空でないファイル）"
+                                  : " → なし（ないか、空か、ファイルでない）"}));
     return filled;
 }
 

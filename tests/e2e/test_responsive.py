@@ -14,7 +14,6 @@ from setup_case import COMPLETION, CONFIRMATION, SET_DIR, SetupCase  # noqa: E40
 
 O = harness.OPTIONS
 MiB = 1024 * 1024
-GiB = 1024 * MiB
 # The top-level windows of the setup while its progress window is up.
 SETUP_WINDOWS = {"G6SETUP_Owner", "G6SETUP_Form1", "G6SETUP_Form2"}
 
@@ -69,7 +68,10 @@ class ResponsiveTest(SetupCase):
         run = self.setup_run()
         source, target = run.host_path("G6PIC.DAT"), run.set_path("G6PIC.DAT")
         self.addCleanup(lambda: [os.remove(p) for p in (source, target) if os.path.exists(p)])
-        digest = write_random(source, GiB)
+        # Long enough to copy for a second or more; not a GiB, whose unlink
+        # (up to 1 s on this machine) Wine's server does while every program
+        # of the prefix waits on it, the setup's windows among them.
+        digest = write_random(source, 256 * MiB)
         run.start()
         driver = run.drive(O["driver"], [
             "window=G6SETUP_Form1", "box", "endsession=query", "press=OK", "probe=G6SETUP_Form2",
