@@ -13,6 +13,10 @@ namespace {
 
 using platform::MessageStyle;
 using testing_setup::arrangeRegisteredGame;
+using testing_setup::kSourcePic;
+using testing_setup::kSourceQ;
+using testing_setup::kTargetPic;
+using testing_setup::kTargetQ;
 using testing_setup::inOrder;
 using testing_setup::logged;
 using testing_setup::loggedStartingWith;
@@ -20,10 +24,6 @@ using testing_setup::runSetup;
 using testing_setup::setting;
 
 const std::string kSetFolder = "C:\\ジモルガ\\G6JMR";
-const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
-const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
-const std::string kTargetQ = kSetFolder + "\\G6Q.DAT";
-const std::string kTargetPic = kSetFolder + "\\G6PIC.DAT";
 // The setup's id and its handles of the two sources, as the fake numbers them.
 const std::string kElevate = "elevate /ElevatedCopy \"C:\\ジモルガ\\G6JMR\" 4242 256 257";
 

@@ -14,6 +14,11 @@ namespace testing_setup {
 
 inline constexpr char kGameDir[] = "C:\\ジモルガ\\";
 inline constexpr char kSetupDir[] = "D:\\配布";
+// The G6 set's two sources beside the setup, and where they are installed.
+inline const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
+inline const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
+inline const std::string kTargetQ = "C:\\ジモルガ\\G6JMR\\G6Q.DAT";
+inline const std::string kTargetPic = "C:\\ジモルガ\\G6JMR\\G6PIC.DAT";
 
 // A machine where every check passes and both data files of the set sit
 // beside the setup.

@@ -13,16 +13,16 @@ namespace {
 
 using platform::MessageStyle;
 using testing_setup::arrangeRegisteredGame;
+using testing_setup::kSourcePic;
+using testing_setup::kSourceQ;
+using testing_setup::kTargetPic;
+using testing_setup::kTargetQ;
 using testing_setup::inOrder;
 using testing_setup::logged;
 using testing_setup::loggedStartingWith;
 using testing_setup::runSetup;
 using testing_setup::setting;
 
-const std::string kSourceQ = "D:\\配布\\G6Q.DAT";
-const std::string kSourcePic = "D:\\配布\\G6PIC.DAT";
-const std::string kTargetQ = "C:\\ジモルガ\\G6JMR\\G6Q.DAT";
-const std::string kTargetPic = "C:\\ジモルガ\\G6JMR\\G6PIC.DAT";
 const std::string kQuestionMissing = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
 const std::string kPictureMissing = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
 const std::string kRecordedNote =
