@@ -13,7 +13,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/text.h"
-#include "platform/win32/ui/message_wait.h"
+#include "platform/win32/system/message_wait.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/elevated_copy.h"
 #include "support.h"

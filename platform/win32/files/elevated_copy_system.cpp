@@ -16,6 +16,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
+#include "platform/win32/system/program_path.h"
 #include "platform/win32/system/text.h"
 
 namespace platform::win32 {

@@ -16,6 +16,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
+#include "platform/win32/system/program_path.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/system/worker.h"
 
@@ -78,19 +79,6 @@ Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(L"~") {
     for (const char c : setCode)
         tempPrefix_ += static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     tempPrefix_ += L"copy~";
-}
-
-Result<std::wstring> programPath() {
-    auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return BufferFill{GetLastError()};
-        // A full buffer means the name was cut short (XP does not even say so).
-        if (length == buffer.size()) return BufferFill{ERROR_MORE_DATA};
-        return BufferFill{ERROR_SUCCESS, length};
-    });
-    if (!path) return failure(path.error());
-    return std::move(*path);
 }
 
 Result<std::string> Win32Files::programFolder() {

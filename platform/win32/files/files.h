@@ -37,9 +37,6 @@ private:
     std::wstring tempPrefix_;
 };
 
-// The running program's own file, as the loader reports it.
-Result<std::wstring> programPath();
-
 // The folder part of a module path as the loader reports it, back in the normal
 // form: "C:\" for a drive's root, no trailing separator anywhere else.
 std::wstring folderOfModule(std::wstring modulePath);

@@ -9,6 +9,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
+#include "platform/win32/system/program_path.h"
 
 namespace platform::win32 {
 

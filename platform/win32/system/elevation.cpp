@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
+#include "platform/win32/system/program_path.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/system/worker.h"
 

@@ -4,7 +4,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/worker.h"
-#include "platform/win32/ui/message_wait.h"
+#include "platform/win32/system/message_wait.h"
 #include <windows.h>
 
 namespace platform::win32 {

@@ -1,4 +1,4 @@
-#include "platform/win32/ui/message_wait.h"
+#include "platform/win32/system/message_wait.h"
 
 namespace platform::win32 {
 
