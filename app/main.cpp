@@ -13,7 +13,6 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/system/process_end.h"
 #include "platform/win32/system/startup.h"
-#include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/command_line.h"
 #include "setup/edition.h"
@@ -39,13 +38,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // The build makes exes only of the grades in the table.
     const auto edition = setup::editionForGrade(JIMORU_GRADE);
     if (!edition) return ending(setup::kUnexpectedError);
+    const std::string arguments = platform::win32::commandLineArguments();
 
     // The setup's copies alone, with administrator rights, and no window, not
     // even the box of an abnormal end (left off above). The setup that
     // started it holds the single-instance lock and waits, so it takes none;
     // started by hand, it has no parent's handles to read.
-    if (const auto request = setup::elevatedCopyRequest(
-            platform::win32::toUtf8(GetCommandLineW()), *edition)) {
+    if (const auto request = setup::elevatedCopyRequest(arguments, *edition)) {
         if (!request->order) return ending(setup::kElevatedCopyRefused);
         platform::win32::Win32ElevatedCopySystem system(edition->setCode);
         return ending(setup::runElevatedCopy(system, *edition, *request->order));
@@ -53,7 +52,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();
-    const std::string arguments = platform::win32::commandLineArguments();
     const bool screenVisible = platform::win32::screenVisible();
     // A box no one answers would hold the process for ever; the elevated copy
     // above has no one but the setup that waits for it.

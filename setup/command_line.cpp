@@ -1,18 +1,10 @@
 #include "setup/command_line.h"
 
+#include "setup/ascii.h"
+
 namespace setup {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Only ASCII letters fold: the switches are ASCII, a file name is kept as typed.
-std::string upperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 }  // namespace
 

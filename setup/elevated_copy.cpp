@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "setup/ascii.h"
 #include "setup/command_line.h"
 
 namespace setup {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The file system compares names without regard to case. For the names
 // compared here, a set folder's and the switch, that is exactly ASCII's upper
@@ -23,8 +20,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
         if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     return true;
 }
-
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Characters no file or folder name may hold; '/' too, for the normal form
 // separates with '\' alone.
@@ -39,19 +34,6 @@ bool isDotsOnly(std::string_view part) {
 }
 
 }  // namespace
-
-// The program's name ends at the next quote or blank, with no escapes; what
-// follows is split as the setup's switches are (splitArguments).
-std::vector<std::string> commandLineArguments(std::string_view line) {
-    size_t at = 0;
-    if (at < line.size() && line[at] == '"') {
-        const size_t end = line.find('"', at + 1);
-        at = end == std::string_view::npos ? line.size() : end + 1;
-    } else {
-        while (at < line.size() && !isBlank(line[at])) ++at;
-    }
-    return splitArguments(line.substr(at));
-}
 
 std::string quoteArgument(std::string_view argument) {
     std::string quoted = "\"";
@@ -109,7 +91,7 @@ CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question)
 
 bool isSetFolderOf(std::string_view folder, const Edition& edition) {
     // X:\ alone: a share or a device path is no local folder.
-    if (folder.size() < 4 || !isDriveLetter(folder[0]) || folder[1] != ':' || folder[2] != '\\')
+    if (folder.size() < 4 || !isAsciiLetter(folder[0]) || folder[1] != ':' || folder[2] != '\\')
         return false;
     std::string_view rest = folder.substr(3);
     if (rest.ends_with('\\')) rest.remove_suffix(1);
@@ -129,7 +111,7 @@ bool isSetFolderOf(std::string_view folder, const Edition& edition) {
 
 std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandLine,
                                                        const Edition& edition) {
-    const std::vector<std::string> arguments = commandLineArguments(commandLine);
+    const std::vector<std::string> arguments = splitArguments(commandLine);
     bool named = false;
     for (const std::string& argument : arguments)
         named = named || sameIgnoringCase(argument, kElevatedCopySwitch);

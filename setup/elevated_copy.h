@@ -45,10 +45,6 @@ enum class CopyOutcome { Copied, NotCopied, AdministratorNeeded };
 // it copied nothing; not asked for (/S), the folder needs an administrator.
 CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question);
 
-// The arguments as CommandLineToArgvW splits them, without the program's
-// name; `commandLine` is the whole of it, as GetCommandLineW gives it.
-std::vector<std::string> commandLineArguments(std::string_view commandLine);
-
 // `argument` as one argument on a command line that CommandLineToArgvW splits.
 std::string quoteArgument(std::string_view argument);
 
@@ -72,7 +68,8 @@ struct ElevatedCopyRequest {
     std::optional<ElevatedCopyOrder> order;  // none: refused
 };
 
-// None where the command line does not name the switch: the setup itself.
+// None where the command line (after the program's name) does not name the
+// switch: the setup itself.
 // Otherwise the order, or a refusal for anything but the switch followed by
 // one set folder of this edition, a process id and two handle values, at
 // least one of them handed over.

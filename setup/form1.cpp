@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "progress/form2.h"
+#include "setup/ascii.h"
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
 #include "setup/unexpected_error.h"
@@ -34,12 +35,6 @@ constexpr char kNotInstalled[] = "UnInst";
 constexpr char kGameExe[] = "JIMORU.EXE";
 constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
 constexpr char kQuitRequested[] = "外から終了を求められました（WM_QUIT）";
-
-std::string toUpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // What the log's closing line names where the elevated copy did not put a
 // file in place: how it ended, or why it could not be run.
@@ -166,7 +161,7 @@ std::optional<Outcome> Form1::confirmAndCheck() {
 
     const auto found = platform_.files.findFile(mainDir_ + kGameExe);
     if (!found) return failUnexpectedly(found.error());
-    if (toUpperAscii(*found) != kGameExe) {
+    if (upperAscii(*found) != kGameExe) {
         window_->messageBox(
             std::string("インストールされたホルダーにジモルガ本体がありません。") + LF + LF +
                 "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
@@ -405,7 +400,7 @@ const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
         const std::string stale = *store + file.name;
         const auto found = platform_.files.findFile(stale);
         if (!found) return &file;
-        if (toUpperAscii(*found) != file.name) continue;
+        if (upperAscii(*found) != file.name) continue;
         if (!platform_.files.clearReadOnly(stale) ||
             !platform_.files.copyFile(file.target, stale))
             return &file;

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "setup/ascii.h"
+
 namespace setup {
 
 namespace {
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // As the file system compares names, for the ASCII letters of the protected
 // folders' names; anything else must match exactly.
@@ -19,7 +19,7 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 bool isDriveFolder(std::string_view path) {
     return path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
-           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+           isAsciiLetter(path[0]);
 }
 
 }  // namespace

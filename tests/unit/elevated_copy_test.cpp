@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "setup/command_line.h"
 #include "setup/elevated_copy.h"
 #include "setup_fixture.h"
 
@@ -69,7 +70,7 @@ TEST(ElevatedCopyRequest, AcceptsExactlyTheSwitchAndOneLocalSetFolderOfItsOwnEdi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const auto request =
-            setup::elevatedCopyRequest(R"("C:\セット アップ\G6SETUP.EXE" )" + c.arguments + kIds, kG6);
+            setup::elevatedCopyRequest(c.arguments + kIds, kG6);
         if (!c.expected) {
             EXPECT_FALSE(request.has_value());
         } else if (*c.expected == refused) {
@@ -115,17 +116,17 @@ TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.numbers);
-        const auto request = setup::elevatedCopyRequest("G6SETUP.EXE " + folder + c.numbers, kG6);
+        const auto request = setup::elevatedCopyRequest(folder + c.numbers, kG6);
         ASSERT_TRUE(request.has_value());
         EXPECT_EQ(request->order.has_value(), c.accepted);
     }
-    EXPECT_FALSE(setup::elevatedCopyRequest("G6SETUP.EXE", kG6).has_value());
+    EXPECT_FALSE(setup::elevatedCopyRequest("", kG6).has_value());
 
     // What the setup passes reads back as it was.
     const setup::ElevatedCopyOrder order{R"(C:\a b\G6JMR)", 77, 0, 0xFFFFFFFF0};
     const auto read = setup::elevatedCopyRequest(
-        "G6SETUP.EXE " + setup::elevatedCopyArguments(setup::ElevatedCopyOrder{
-                             order.setFolder, order.parent, 5, order.picture}),
+        setup::elevatedCopyArguments(
+            setup::ElevatedCopyOrder{order.setFolder, order.parent, 5, order.picture}),
         kG6);
     ASSERT_TRUE(read && read->order);
     EXPECT_EQ(read->order->setFolder, order.setFolder);
@@ -134,28 +135,25 @@ TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
     EXPECT_EQ(read->order->picture, 0xFFFFFFFF0u);
 }
 
-TEST(ElevatedCopyRequest, SplitsTheCommandLineAsTheSystemDoes) {
-    // Windows' own examples of CommandLineToArgvW, and its program name rule.
+TEST(ElevatedCopyRequest, SplitsTheArgumentsAsTheSystemDoes) {
+    // Windows' own examples of CommandLineToArgvW; its program name rule is
+    // the Win32 layer's (afterProgramName), tested against the system there.
     const struct {
         std::string line;
         std::vector<std::string> arguments;
     } cases[] = {
-        {R"(p "abc" d e)", {"abc", "d", "e"}},
-        {R"(p a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
-        {R"(p a\\\"b c d)", {R"(a\"b)", "c", "d"}},
-        {R"(p a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
+        {R"("abc" d e)", {"abc", "d", "e"}},
+        {R"(a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
+        {R"(a\\\"b c d)", {R"(a\"b)", "c", "d"}},
+        {R"(a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
         // Unlike the C runtime's rule, a quote right after a closing one is
         // literal and leaves the quoting closed.
-        {R"(p a"b"" c d)", {R"(ab")", "c", "d"}},
-        {R"(p "" x)", {"", "x"}},
-        {"p \t x  ", {"x"}},
-        {R"("C:\a b\p.exe"x y)", {"x", "y"}},
-        {R"(C:\a\"p q)", {"q"}},
-        {"p", {}},
+        {R"(a"b"" c d)", {R"(ab")", "c", "d"}},
+        {R"("" x)", {"", "x"}},
+        {"\t x  ", {"x"}},
         {"", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(setup::commandLineArguments(c.line), c.arguments) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(setup::splitArguments(c.line), c.arguments) << c.line;
 }
 
 TEST(ElevatedCopyRequest, ReadsBackEveryFolderTheSetupPasses) {
@@ -169,9 +167,9 @@ TEST(ElevatedCopyRequest, ReadsBackEveryFolderTheSetupPasses) {
              "",
          }) {
         const std::string line =
-            "G6SETUP.EXE " + setup::elevatedCopyArguments(setup::ElevatedCopyOrder{folder, 1, 2, 3});
+            setup::elevatedCopyArguments(setup::ElevatedCopyOrder{folder, 1, 2, 3});
         const std::vector<std::string> expected{"/ElevatedCopy", folder, "1", "2", "3"};
-        EXPECT_EQ(setup::commandLineArguments(line), expected) << line;
+        EXPECT_EQ(setup::splitArguments(line), expected) << line;
     }
 }
 

@@ -75,7 +75,7 @@ struct ElevatedOnFake final : platform::ElevatedCopySystem {
 void allowElevation(fake::FakePlatform& fake) {
     fake.elevated = [&fake](const std::string& arguments) -> platform::Result<int> {
         const auto edition = setup::editionForGrade(6).value();
-        const auto request = setup::elevatedCopyRequest("G6SETUP.EXE " + arguments, edition);
+        const auto request = setup::elevatedCopyRequest(arguments, edition);
         if (!request || !request->order) return setup::kElevatedCopyRefused;
         fake.failingFolders.clear();
         fake.failingCopies.clear();

@@ -12,9 +12,11 @@
 #include "platform/win32/files/elevated_copy_system.h"
 #include "platform/win32/files/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system/command_line.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/system/message_wait.h"
 #include "platform/win32/win32_platform.h"
+#include "setup/command_line.h"
 #include "setup/elevated_copy.h"
 #include "support.h"
 
@@ -48,7 +50,9 @@ TEST(ElevationCommandLine, IsSplitAsCommandLineToArgvWSplitsIt) {
          }) {
         for (const std::string program : {"G6SETUP.EXE ", R"("C:\a b\G6SETUP.EXE" )"}) {
             const std::string line = program + arguments;
-            EXPECT_EQ(setup::commandLineArguments(line), systemArguments(line)) << line;
+            EXPECT_EQ(setup::splitArguments(toUtf8(platform::win32::afterProgramName(toWide(line)))),
+                      systemArguments(line))
+                << line;
         }
     }
 }
