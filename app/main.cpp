@@ -2,7 +2,7 @@
 // setup, and its result is the exit code. JIMORU_GRADE, set by the build for
 // each exe, fixes its edition: nothing the user can change picks another.
 // The switches (/S, /LOG=FILE, /?) only change how the same run is shown and
-// recorded (setup/launch.h).
+// recorded (launch/launch.h).
 #include <windows.h>
 
 #include "app/abnormal_end.h"
@@ -18,7 +18,7 @@
 #include "setup/edition.h"
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
-#include "setup/launch.h"
+#include "launch/launch.h"
 #include "version.h"
 
 namespace {

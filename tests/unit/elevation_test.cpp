@@ -6,7 +6,7 @@
 
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
-#include "setup/launch.h"
+#include "launch/launch.h"
 #include "setup_fixture.h"
 
 namespace {

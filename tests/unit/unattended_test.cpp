@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/unattended/logging.h"
+#include "launch/logging.h"
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
-#include "setup/launch.h"
+#include "launch/launch.h"
 #include "setup_fixture.h"
 
 namespace {

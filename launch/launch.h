@@ -1,6 +1,6 @@
 // What the process makes of its command line (setup/command_line.h): the help,
 // the log, and Form1's one sequence run shown or silent, around which the
-// platform is decorated (platform/unattended/) rather than the steps forked.
+// platform is decorated (launch/) rather than the steps forked.
 // With no switches Form1 runs on the platform as it is.
 #pragma once
 

@@ -1,11 +1,11 @@
-#include "setup/launch.h"
+#include "launch/launch.h"
 
 #include <memory>
 #include <optional>
 
-#include "platform/unattended/log.h"
-#include "platform/unattended/logging.h"
-#include "platform/unattended/unattended_ui.h"
+#include "launch/log.h"
+#include "launch/logging.h"
+#include "launch/unattended_ui.h"
 #include "setup/command_line.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"

@@ -1,4 +1,4 @@
-#include "platform/unattended/log.h"
+#include "launch/log.h"
 
 #include <utility>
 

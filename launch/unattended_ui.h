@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/unattended/log.h"
+#include "launch/log.h"
 
 namespace platform::unattended {
 

@@ -1,4 +1,4 @@
-#include "platform/unattended/unattended_ui.h"
+#include "launch/unattended_ui.h"
 
 #include <utility>
 

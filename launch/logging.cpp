@@ -1,4 +1,4 @@
-#include "platform/unattended/logging.h"
+#include "launch/logging.h"
 
 namespace platform::unattended {
 
