@@ -145,11 +145,8 @@ Result<std::vector<UniqueHandle>> openFolderWithoutLinks(const std::wstring& fol
     return parts;
 }
 
-Win32ElevatedCopySystem::Win32ElevatedCopySystem(std::string_view setCode) : tempPrefix_(L"~") {
-    for (const char c : setCode)
-        tempPrefix_ += static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    tempPrefix_ += L"copy~";
-}
+Win32ElevatedCopySystem::Win32ElevatedCopySystem(std::string_view setCode)
+    : tempPrefix_(tempPrefixOf(setCode)) {}
 
 Status Win32ElevatedCopySystem::adoptParent(std::uint32_t processId) {
     const auto parent = parentProcessId();

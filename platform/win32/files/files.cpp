@@ -75,11 +75,7 @@ std::wstring folderOfModule(std::wstring path) {
     return path;
 }
 
-Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(L"~") {
-    for (const char c : setCode)
-        tempPrefix_ += static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    tempPrefix_ += L"copy~";
-}
+Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(tempPrefixOf(setCode)) {}
 
 Result<std::string> Win32Files::programFolder() {
     auto path = programPath();
