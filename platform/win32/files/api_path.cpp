@@ -41,13 +41,8 @@ namespace {
 Result<std::wstring> normalForm(const std::wstring& wide) {
     if (extendedLength(wide) > kLongestPath)
         return std::unexpected(systemError(ERROR_FILENAME_EXCED_RANGE));
-    auto full = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
-        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
-                                              buffer.data(), nullptr);
-        if (length == 0) return BufferFill{GetLastError()};
-        // Too small: the size needed, terminating NUL included.
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    auto full = fillByLength([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });
     if (!full) return std::unexpected(systemError(full.error()));
     if (extendedLength(*full) > kLongestPath)

@@ -76,13 +76,8 @@ bool sameFileByName(const std::wstring& a, const std::wstring& b) {
 }
 
 std::optional<std::wstring> finalPathOf(HANDLE file) {
-    auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            file, buffer.data(), static_cast<DWORD>(buffer.size()),
-            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return BufferFill{GetLastError()};
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    auto path = fillByLength([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
     if (!path) return std::nullopt;
     std::wstring result = std::move(*path);

@@ -10,13 +10,8 @@ namespace {
 
 // The name with every link resolved, or nothing where the system cannot say.
 std::optional<std::wstring> finalPathOf(HANDLE file) {
-    auto path = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return BufferFill{GetLastError()};
-        // Too small: the length needed, with its NUL.
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    auto path = fillByLength([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
     });
     if (!path) return std::nullopt;
     return std::move(*path);

@@ -44,14 +44,9 @@ bool meansNothingThere(DWORD code) {
 
 // "" where it is not set.
 std::wstring environmentVariable(const wchar_t* name) {
-    auto value = fillGrowing(std::wstring(MAX_PATH, L'\0'), [name](std::wstring& buffer) {
-        SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return BufferFill{GetLastError()};
-        // Too small: the size needed, terminating NUL included.
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    auto value = fillByLength([name](wchar_t* buffer, DWORD size) {
+        SetLastError(ERROR_SUCCESS);  // an empty value is 0 too
+        return GetEnvironmentVariableW(name, buffer, size);
     });
     return value ? std::move(*value) : std::wstring();
 }
@@ -296,12 +291,9 @@ Result<std::string> Win32Files::normalFolder(const std::string& path) {
     // Short names made long where the folder is there; where it is not yet,
     // its parent's, with its own name as given.
     const auto longForm = [](const std::wstring& name) -> std::optional<std::wstring> {
-        auto made = fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
-            const DWORD length =
-                GetLongPathNameW(forApi(name).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-            if (length == 0) return BufferFill{GetLastError()};
-            if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-            return BufferFill{ERROR_SUCCESS, length};
+        const std::wstring apiName = forApi(name);
+        auto made = fillByLength([&](wchar_t* buffer, DWORD size) {
+            return GetLongPathNameW(apiName.c_str(), buffer, size);
         });
         if (!made) return std::nullopt;
         std::wstring result = std::move(*made);
@@ -371,12 +363,8 @@ VirtualStoreFolders Win32Files::virtualStore() {
         if (const std::wstring folder = environmentVariable(name); isAbsolute(folder))
             folders.protectedFolders.push_back(toUtf8(folder));
     // The system's own, not the one a terminal server session gives each user.
-    const auto windows = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
-        const UINT length =
-            GetSystemWindowsDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (length == 0) return BufferFill{GetLastError()};
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    const auto windows = fillByLength([](wchar_t* buffer, DWORD size) {
+        return GetSystemWindowsDirectoryW(buffer, size);
     });
     if (windows && isAbsolute(*windows)) folders.protectedFolders.push_back(toUtf8(*windows));
     return folders;

@@ -23,11 +23,8 @@ using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
 // It stays loaded: the shell may leave threads of its own running in it, and
 // unloading it under them would crash the setup on its way out.
 Result<ShellExecuteExFn> shellExecuteEx() {
-    const auto folder = fillGrowing(std::wstring(MAX_PATH, L'\0'), [](std::wstring& buffer) {
-        const UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (length == 0) return BufferFill{GetLastError()};
-        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
-        return BufferFill{ERROR_SUCCESS, length};
+    const auto folder = fillByLength([](wchar_t* buffer, DWORD size) {
+        return GetSystemDirectoryW(buffer, size);
     });
     if (!folder) return failure(folder.error());
     const HMODULE shell = LoadLibraryW((*folder + L"\\shell32.dll").c_str());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <expected>
+#include <string>
 
 namespace platform::win32 {
 
@@ -33,6 +34,19 @@ std::expected<Buffer, DWORD> fillGrowing(Buffer buffer, Fill fill) {
         buffer.resize(answer.units);
         return buffer;
     }
+}
+
+// The same for the many functions that return the units written, or, where
+// the buffer is too small, the units needed with the terminating NUL, and 0
+// for a failure: `call(buffer, size)` is the one call.
+template <class Call>
+std::expected<std::wstring, DWORD> fillByLength(Call call) {
+    return fillGrowing(std::wstring(MAX_PATH, L'\0'), [&](std::wstring& buffer) {
+        const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return BufferFill{GetLastError()};
+        if (length >= buffer.size()) return BufferFill{ERROR_MORE_DATA, length};
+        return BufferFill{ERROR_SUCCESS, length};
+    });
 }
 
 }  // namespace platform::win32
