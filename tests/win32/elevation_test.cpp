@@ -50,7 +50,8 @@ TEST(ElevationCommandLine, IsSplitAsCommandLineToArgvWSplitsIt) {
          }) {
         for (const std::string program : {"G6SETUP.EXE ", R"("C:\a b\G6SETUP.EXE" )"}) {
             const std::string line = program + arguments;
-            EXPECT_EQ(setup::splitArguments(toUtf8(platform::win32::afterProgramName(toWide(line)))),
+            const std::wstring wide = toWide(line);
+            EXPECT_EQ(setup::splitArguments(toUtf8(platform::win32::afterProgramName(wide))),
                       systemArguments(line))
                 << line;
         }

@@ -77,7 +77,8 @@ bool sameFileByName(const std::wstring& a, const std::wstring& b) {
 
 std::optional<std::wstring> finalPathOf(HANDLE file) {
     auto path = fillByLength([&](wchar_t* buffer, DWORD size) {
-        return GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        return GetFinalPathNameByHandleW(file, buffer, size,
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
     if (!path) return std::nullopt;
     std::wstring result = std::move(*path);
