@@ -119,7 +119,7 @@ Result<int> UnattendedElevation::runElevated(const std::string& arguments) {
     if (silent_) {
         log_.line("ジモルガのフォルダーに書き込むには管理者権限が必要です。/S のため確認画面を出さず、"
                   "何も変更せずに終了します。このスクリプトを管理者として実行してください"
-                  "（README「A game in a protected folder」参照）");
+                  "（docs/protected-folder.md 参照）");
         return std::unexpected(Error{kElevationNotAsked, 0, "/S のため管理者権限を求めません"});
     }
     log_.line(joined({"管理者権限での実行：", arguments}));

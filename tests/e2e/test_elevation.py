@@ -472,15 +472,7 @@ class ElevationTest(SetupCase):
 
     def test_virtual_store_set_is_replaced(self):
         sandbox = self.sandbox()
-        # A 32-bit program's view of 64-bit Windows, which a 32-bit prefix lacks.
-        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramFiles(x86)", "/t", "REG_SZ",
-                      "/d", "C:\\Program Files (x86)", "/f"])
-        sandbox.wine(["reg", "add", ENVIRONMENT_KEY, "/v", "ProgramW6432", "/t", "REG_SZ",
-                      "/d", "C:\\Program Files", "/f"])
-        local = harness.decode_console(
-            sandbox.wine(["cmd", "/c", "echo %LOCALAPPDATA%"]).stdout).strip()
-        store = sandbox.host_path(local + "\\VirtualStore\\Program Files (x86)\\ジモルガ\\G6JMR\\")
-        os.makedirs(store)
+        store, _ = self.virtual_store(sandbox)
         harness.write(os.path.join(store, "G6Q.DAT"), b"older questions")
         harness.write(os.path.join(store, "メモ.txt"), b"the family's own")
 

@@ -308,7 +308,7 @@ TEST(ElevatedInstall, SilentAsksForNoRightsAndEndsWithItsOwnCodeTouchingNothing)
     EXPECT_EQ(lines[lines.size() - 2],
               "ジモルガのフォルダーに書き込むには管理者権限が必要です。/S のため確認画面を出さず、"
               "何も変更せずに終了します。このスクリプトを管理者として実行してください"
-              "（README「A game in a protected folder」参照）");
+              "（docs/protected-folder.md 参照）");
     EXPECT_EQ(lines.back(), "終了コード 15：ジモルガのフォルダーに管理者権限が必要（/S のとき）");
 
     // Shown, the prompt is asked for as ever.

@@ -129,6 +129,15 @@ HWND boxOf(DWORD processId) {
     return search.found;
 }
 
+// The box of `process` once it is up; null if none came in time.
+HWND awaitBox(HANDLE process) {
+    HWND box = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!(box = boxOf(GetProcessId(process))) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    return box;
+}
+
 std::string textOf(HWND window) {
     wchar_t text[1024] = L"";
     GetWindowTextW(window, text, 1024);
@@ -149,11 +158,7 @@ TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
         SCOPED_TRACE(toUtf8(c.way));
         const UniqueHandle process = start(std::wstring(c.way) + L" box");
         ASSERT_TRUE(process);
-        HWND box = nullptr;
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (!(box = boxOf(GetProcessId(process.get()))) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(100ms);
+        const HWND box = awaitBox(process.get());
         ASSERT_TRUE(box) << "no box";
         EXPECT_EQ(textOf(box), "予期しないエラー");
         const std::string text = textOf(GetDlgItem(box, 0xFFFF));
@@ -178,11 +183,7 @@ namespace {
 TEST(AbnormalEnd, NoOtherEndGivesAnotherCodeOnceItHasBegun) {
     const UniqueHandle process = start(L"access_violation_beside_the_end box");
     ASSERT_TRUE(process);
-    HWND box = nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!(box = boxOf(GetProcessId(process.get()))) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
+    const HWND box = awaitBox(process.get());
     ASSERT_TRUE(box) << "no box";
     // Well past the main thread's own end.
     std::this_thread::sleep_for(2s);
