@@ -105,8 +105,11 @@ class UserSandbox(harness.Sandbox):
         super().stop()
 
 
-def elevated_copy_of(uid):
-    """(pid, argv) of the user's process that carries the switch, if any."""
+def elevated_copy_of(uid, prefix):
+    """(pid, argv) of the user's process in this Wine prefix that carries the
+    switch, if any. The prefix tells it from another test's elevated copy,
+    which runs as the same user at the same time."""
+    wanted = b"WINEPREFIX=" + os.fsencode(prefix)
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
@@ -115,10 +118,14 @@ def elevated_copy_of(uid):
                 continue
             with open(f"/proc/{name}/cmdline", "rb") as f:
                 argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+            if not any(SWITCH in a for a in argv):
+                continue
+            with open(f"/proc/{name}/environ", "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
         except OSError:
             continue  # gone meanwhile
-        if any(SWITCH in a for a in argv):
-            return int(name), argv
+        return int(name), argv
     return None
 
 
@@ -133,8 +140,9 @@ class ExeOpenGate:
     _EVENT = struct.Struct("<IBBHQii")  # struct fanotify_event_metadata
     _RESPONSE = struct.Struct("<iI")    # struct fanotify_response
 
-    def __init__(self, exe, uid, on_start=None):
+    def __init__(self, exe, uid, prefix, on_start=None):
         self.uid = uid
+        self.prefix = prefix
         self.on_start = on_start
         self.pid = None
         self.argv = None
@@ -167,7 +175,7 @@ class ExeOpenGate:
                 length, *_, event_fd, _ = self._EVENT.unpack_from(data, at)
                 at += length
                 try:
-                    if self.argv is None and (found := elevated_copy_of(self.uid)):
+                    if self.argv is None and (found := elevated_copy_of(self.uid, self.prefix)):
                         self.pid, self.argv = found
                         if self.on_start:
                             self.on_start(self.pid)
@@ -231,7 +239,8 @@ class ElevationTest(SetupCase):
         return run
 
     def gate(self, run, on_start=None):
-        gate = ExeOpenGate(run.host_path(run.exe_name), run.sandbox.uid, on_start)
+        gate = ExeOpenGate(run.host_path(run.exe_name), run.sandbox.uid, run.sandbox.prefix,
+                           on_start)
         if gate.refused:
             self.skipTest("holding the elevated copy at its start needs fanotify "
                           f"permission events, which this machine refused: {gate.refused}")
