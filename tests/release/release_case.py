@@ -96,18 +96,21 @@ def fake_release(folder, names=("G6SETUP.EXE",)):
     return folder
 
 
-# Stands in for the tool it is named after: notes each call with its pid,
-# stops itself at the first call if the test asks (SHIM_STOP), then runs the
-# real tool; as cmake with SHARED_BUILD set, it lays out the suite's own
-# build (the very exes a release builds) in place of building a fresh tree.
+# Stands in for the tool it is named after (as env, for the program env runs):
+# notes each call with its pid, and whether SIGN_PASSWORD reached it; stops
+# itself at the first call if the test asks (SHIM_STOP), then runs the real
+# tool; as cmake with SHARED_BUILD set, it lays out the suite's own build (the
+# very exes a release builds) in place of building a fresh tree.
 SHIM = r"""#!/bin/sh
-tool=${0##*/}
-echo "$tool $$" >>"$SHIM_CALLS"
-case " $SHIM_STOP " in
-  *" $tool "*) ! mkdir "$SHIM_CALLS.$tool" 2>/dev/null || kill -STOP $$ ;;
-esac
-PATH=${PATH#"${0%/*}":}
-if [ "$tool" = cmake ] && [ -n "${SHARED_BUILD:-}" ]; then
+name=${0##*/}
+past_env() { # runs $1 with what follows env's options and NAME=VALUE
+  command=$1 && shift
+  while [ $# -gt 0 ]; do case $1 in -* | *=*) shift ;; *) break ;; esac; done
+  "$command" "$@"
+}
+program() { echo "${1##*/}"; }
+program_args() { shift && shared_build "$@"; }
+shared_build() {
   case $1 in
     --preset) mkdir -p "$4" && exit ;;
     --build)
@@ -115,10 +118,20 @@ if [ "$tool" = cmake ] && [ -n "${SHARED_BUILD:-}" ]; then
       while read -r exe; do cp "$SHARED_EXES/$exe" "$2/" || exit; done <"$2/editions.txt"
       exit ;;
   esac
+}
+tool=$name
+[ "$name" != env ] || tool=$(past_env program "$@")
+echo "$tool $$${SIGN_PASSWORD+ password}" >>"$SHIM_CALLS"
+case " $SHIM_STOP " in
+  *" $tool "*) ! mkdir "$SHIM_CALLS.$tool" 2>/dev/null || kill -STOP $$ ;;
+esac
+PATH=${PATH#"${0%/*}":}
+if [ "$tool" = cmake ] && [ -n "${SHARED_BUILD:-}" ]; then
+  if [ "$name" = env ]; then past_env program_args "$@"; else shared_build "$@"; fi
 fi
-exec "$tool" "$@"
+exec "$name" "$@"
 """
-SHIMMED = ("cmake", "osslsigncode", "sha256sum", "python3")
+SHIMMED = ("env", "cmake", "osslsigncode", "sha256sum", "python3")
 
 
 class ReleaseCase(unittest.TestCase):
@@ -131,12 +144,9 @@ class ReleaseCase(unittest.TestCase):
         return path
 
     def tree(self, folder):
-        """A copy of the tree to release from, inside `folder`, and a TMPDIR of
-        its own beside it, empty, to show what a release leaves there."""
-        tree = copy_tree(O["repo"], os.path.join(folder, "tree"))
-        self.tmp = os.path.join(folder, "tmp")
-        os.makedirs(self.tmp)
-        return tree
+        """A clone to release from, inside `folder`, and a TMPDIR of its own
+        beside it, empty, to show what a release leaves there."""
+        return self.clone(os.path.join(folder, "tree"))
 
     def shims(self):
         """The folder of shims, made once for the test."""
@@ -148,9 +158,11 @@ class ReleaseCase(unittest.TestCase):
                 os.chmod(os.path.join(path, tool), 0o755)
         return path
 
-    def environment(self, password=None, epoch=None, extra=None, shared_build=True, stop=()):
+    def environment(self, password=None, epoch=None, extra=None, shared_build=True, stop=(),
+                    path=()):
         """The release's environment. shared_build: the release takes the
-        suite's build, the same bytes, in place of building its own."""
+        suite's build, the same bytes, in place of building its own. path:
+        folders of the caller's PATH before all but the shims."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("SIGN_PASSWORD", "SOURCE_DATE_EPOCH")}
         if password is not None:
@@ -161,7 +173,8 @@ class ReleaseCase(unittest.TestCase):
             env["TMPDIR"] = self.tmp
         shims = self.shims()
         self.calls = os.path.join(shims, f"calls-{time.monotonic_ns()}")
-        env.update(PATH=shims + ":" + env["PATH"], SHIM_CALLS=self.calls, SHIM_STOP=" ".join(stop))
+        env.update(PATH=":".join([shims, *path, env["PATH"]]), SHIM_CALLS=self.calls,
+                   SHIM_STOP=" ".join(stop))
         if shared_build:
             env.update(SHARED_BUILD=O["build"], SHARED_EXES=O["editions"])
         env.update(extra or {})

@@ -12,14 +12,15 @@ import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_case import (ReleaseCase, StoppedRelease, fake_release, git, harness,  # noqa: E402
-                          snapshot, state, write)
+from release_case import (O, ReleaseCase, StoppedRelease, copy_tree, fake_release,  # noqa: E402
+                          git, harness, snapshot, state, write)
 
 OTHER_USER = 12345  # a uid and gid no one on the machine has
 
 # File systems that lack what the release must not rely on, by FS_LIKE:
 # exfat: no folder exchange and no symbolic links; nfs: renameat2 takes no
-# flags at all.
+# flags at all; nfs-lost-answer: nor that, and a rename done is answered EIO,
+# as when the server's answer is lost and the retry finds the source gone.
 FILE_SYSTEM = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -27,8 +28,9 @@ FILE_SYSTEM = r"""
 #include <stdlib.h>
 #include <string.h>
 static int like(const char *fs) { const char *v = getenv("FS_LIKE"); return v && !strcmp(v, fs); }
+static int like_nfs(void) { return like("nfs") || like("nfs-lost-answer"); }
 int renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned flags) {
-  if ((like("nfs") && flags) || (like("exfat") && (flags & 2))) { errno = EINVAL; return -1; }
+  if ((like_nfs() && flags) || (like("exfat") && (flags & 2))) { errno = EINVAL; return -1; }
   int (*real)(int, const char *, int, const char *, unsigned) = dlsym(RTLD_NEXT, "renameat2");
   return real(from_dir, from, to_dir, to, flags);
 }
@@ -38,6 +40,12 @@ int symlinkat(const char *target, int dir, const char *path) {
   return real(target, dir, path);
 }
 int symlink(const char *target, const char *path) { return symlinkat(target, -100, path); }
+int rename(const char *from, const char *to) {
+  int (*real)(const char *, const char *) = dlsym(RTLD_NEXT, "rename");
+  int done = real(from, to);
+  if (done == 0 && like("nfs-lost-answer")) { errno = EIO; return -1; }
+  return done;
+}
 """
 
 
@@ -75,6 +83,9 @@ class FolderTest(ReleaseCase):
             ("a file", os.path.join(folder, "a-file"), "is a file, not a folder"),
             ("a link to nothing", os.path.join(folder, "link-to-nothing"), "which does not exist"),
             ("a folder in a file", os.path.join(folder, "a-file", "dist"), "is not a folder"),
+            # The last line printed is the release's path, and this one would be two.
+            ("a path of two lines", os.path.join(folder, "two\nlines"),
+             "the path of DIR holds a line break"),
             ("this commit's release there", made,
              f"{released} exists already: it is the release of this commit, and a second release "
              "of one commit gives the same bytes; nothing was built"),
@@ -86,6 +97,29 @@ class FolderTest(ReleaseCase):
                 self.assertRefused(result, message)
                 self.assertNotIn("building", result.stderr)
                 self.assertEqual(before, state(folder))
+
+    def test_whose_commit(self):
+        """A tree is released as the commit of its own repository: a worktree
+        as its own commit, an export that lies in another repository not at all."""
+        folder = self.folder()
+        clone = self.clone(os.path.join(folder, "clone"))
+        commit(clone, "A commit after the worktree's")
+        worktree = os.path.join(folder, "worktree")
+        git(clone, "worktree", "add", "-q", "--detach", worktree, "HEAD~1")
+        dist = os.path.join(folder, "dist")
+        release = self.release_folder(worktree, dist)
+        self.assertNotEqual(self.release_folder(clone, dist), release)
+        self.assertReleased(self.release(worktree, "--dist", dist), release)
+
+        outer = os.path.join(folder, "outer")
+        git(folder, "init", "-q", outer)
+        git(outer, "commit", "-q", "--allow-empty", "-m", "Another project")
+        export = copy_tree(O["repo"], os.path.join(outer, "export"))
+        before = state(folder)
+        result = self.release(export, "--dist", dist)
+        self.assertRefused(result, f"{export} is not the top of a git clone but lies in the "
+                                   f"repository of {outer}")
+        self.assertEqual(before, state(folder))
 
     def test_only_adds(self):
         folder = self.folder()
@@ -192,16 +226,23 @@ class FolderTest(ReleaseCase):
         shim = os.path.join(folder, "file-system.so")
         subprocess.run([compiler, "-shared", "-fPIC", "-o", shim, source, "-ldl"], check=True)
         clone = self.clone(os.path.join(folder, "clone"))
-        for fs in ("exfat", "nfs"):
+        for fs in ("exfat", "nfs", "nfs-lost-answer"):
             with self.subTest(fs):
                 like = {"LD_PRELOAD": shim, "FS_LIKE": fs}
-                # A first release into an absent DIR, then one beside it.
+                # A first release into an absent DIR, then one beside it, in
+                # place of an empty folder of its name (what a run killed
+                # before its rename once left): no release, so taken over.
                 dist = os.path.join(folder, fs, "dist")
                 first = self.release_folder(clone, dist)
-                self.assertReleased(self.release(clone, "--dist", dist, extra=like), first)
+                result = self.release(clone, "--dist", dist, extra=like)
+                self.assertReleased(result, first)
+                if fs == "nfs-lost-answer":
+                    self.assertIn(f"the file system answered the rename with an error, yet "
+                                  f"{first} is in place and whole", " ".join(result.stderr.split()))
                 released = snapshot(first)
                 commit(clone, f"A commit for {fs}")
                 second = self.release_folder(clone, dist)
+                os.makedirs(second)
                 self.assertReleased(self.release(clone, "--dist", dist, extra=like), second)
                 self.assertEqual(released, snapshot(first))
                 self.assertEqual(sorted(os.path.basename(p) for p in (first, second)),
@@ -234,16 +275,26 @@ class FolderTest(ReleaseCase):
 
 class TimeStampTest(ReleaseCase):
     def test_time_stamp_past_32_bits(self):
+        """A commit later than the PE field holds (git makes none, but stores
+        one): refused before the build, whatever SOURCE_DATE_EPOCH says."""
         folder = self.folder()
         clone = self.clone(os.path.join(folder, "clone"))
+        late = 2 ** 32
+        person = f"Test <test@example.invalid> {late} +0000"
+        commit = subprocess.run(
+            ["git", "-C", clone, "hash-object", "-t", "commit", "-w", "--stdin"], check=True,
+            capture_output=True, text=True,
+            input=f"tree {git(clone, 'rev-parse', 'HEAD^{tree}')}\n"
+                  f"parent {git(clone, 'rev-parse', 'HEAD')}\n"
+                  f"author {person}\ncommitter {person}\n\nLate\n").stdout.strip()
+        git(clone, "reset", "-q", "--soft", commit)
         dist = os.path.join(folder, "dist")
-        for epoch in (2 ** 32, 2 ** 64 + 1):
-            with self.subTest(epoch=epoch):
-                result = self.release(clone, "--dist", dist, epoch=epoch, shared_build=False)
-                self.assertRefused(result, "SOURCE_DATE_EPOCH must be whole seconds from 0 to "
-                                           f"4294967295, what the PE time stamp holds, not '{epoch}'")
-                # The folders a failed release made for its --dist go with it.
-                self.assertFalse(os.path.lexists(dist))
+        result = self.release(clone, "--dist", dist, epoch=1, shared_build=False)
+        self.assertRefused(result, f"the commit {commit[:12]} has the time {late}, and the PE "
+                                   "time stamp holds whole seconds from 0 to 4294967295 only")
+        self.assertNotIn("building", result.stderr)
+        # The folders a failed release made for its --dist go with it.
+        self.assertFalse(os.path.lexists(dist))
 
     def test_clone_git_refuses(self):
         if os.geteuid() != 0:

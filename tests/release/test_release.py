@@ -96,9 +96,15 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                 release = self.release_folder(tree, dist)
                 result = self.release(tree, "--sign", pfx, *extra, "--dist", dist,
                                       password=password, command=["bash", "-x"])
-                self.assertIn("+ printenv SIGN_PASSWORD", result.stderr)  # a trace it is
+                self.assertIn("+ export -n SIGN_PASSWORD", result.stderr)  # a trace it is
                 names = self.assertReleased(result, release)
                 self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+                # The build, sha256sum, python3 and osslsigncode itself: none
+                # inherits the password, which osslsigncode reads from a pipe.
+                with open(self.calls) as f:
+                    calls = f.read().splitlines()
+                self.assertIn("cmake", {call.split()[0] for call in calls})
+                self.assertEqual([], [call for call in calls if call.endswith(" password")])
                 for name in names:
                     self.assertVerifies(os.path.join(release, name), authority, time_stamp)
 
@@ -141,6 +147,9 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
             ("no password", ["--sign", pfx], None, "SIGN_PASSWORD is not set"),
             ("a password of two lines", ["--sign", pfx], PASSWORD + "\nx",
              "SIGN_PASSWORD holds a line break"),
+            # openssl opens the file with it; osslsigncode would not sign with it.
+            ("a password of a file written on Windows", ["--sign", pfx], PASSWORD + "\r",
+             "SIGN_PASSWORD ends in a carriage return"),
             ("a password longer than openssl reads", ["--sign", pfx], PASSWORD * 40,
              f"SIGN_PASSWORD is {len(PASSWORD) * 40} bytes long: openssl reads at most 1023"),
             ("no private key", ["--sign", authority.pfx("keyless", [cert, *chain])], PASSWORD,
