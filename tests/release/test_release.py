@@ -10,8 +10,8 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_case import (O, PASSWORD, Authority, ReleaseCase, TimeStampServer,  # noqa: E402
-                          editions, git, harness, snapshot, state)
+from release_case import (O, PASSWORD, Authority, ReleaseCase, StoppedRelease,  # noqa: E402
+                          TimeStampServer, editions, git, harness, snapshot, state, write)
 import setup_case  # noqa: E402  (beside harness, in tests/e2e)
 
 
@@ -27,39 +27,121 @@ COMPILER_FLAGS = {"CFLAGS": "-fno-omit-frame-pointer -fno-inline",
                   "CXXFLAGS": "-fno-omit-frame-pointer -fno-inline",
                   "CPPFLAGS": "-DJIMORU_FROM_THE_ENVIRONMENT", "LDFLAGS": "-Wl,--no-gc-sections"}
 
+# A compiler of the caller's that changes a source at its first call.
+EDITING_COMPILER = """#!/bin/sh
+mkdir "{mark}" 2>/dev/null && echo '#error edited during the build' >>"{source}"
+exec /usr/bin/${{0##*/}} "$@"
+"""
+MINGW = ("i686-w64-mingw32-g++-win32", "i686-w64-mingw32-g++", "i686-w64-mingw32-gcc-win32",
+         "i686-w64-mingw32-gcc", "i686-w64-mingw32-windres")
+
+
+def append(path, line):
+    with open(path, "a") as f:
+        f.write(line + "\n")
+
 
 class ReproducibleTest(ReleaseCase):
     def test_reproducible(self):
-        """Two fresh builds, the only ones of these tests: one clone, and a
-        clone of it at a longer path with compiler flags in the environment.
-        The PE time stamp is the commit's time, as late as git records one."""
+        """The only fresh builds of these tests, all of one commit: a clone; a
+        clone of it at a longer path, released with all in the environment
+        that would reach a build; a clone whose working tree is not its commit,
+        changed again during the build. Each gives the first one's bytes, with
+        the commit's time as the PE time stamp, as late as git records one."""
         epoch = 4102444799
         first = self.clone(os.path.join(self.folder("a"), "tree"))
         git(first, "commit", "-q", "--amend", "--no-edit",
             GIT_COMMITTER_DATE=f"@{epoch}", GIT_AUTHOR_DATE=f"@{epoch}")
         second = os.path.join(self.folder("a-tree-at-a-longer-path", "src"), "tree")
-        git(first, "clone", "-q", first, second)
-        releases, folders = [], []
-        for tree, extra in ((first, {}), (second, COMPILER_FLAGS)):
-            dist = os.path.join(tree, "dist")
-            release = self.release_folder(tree, dist)
-            result = self.release(tree, extra=extra, shared_build=False)
-            self.assertReleased(result, release)
-            if extra:
-                warning = " ".join(result.stderr.split()).partition("ignoring ")[2]
-                for name in extra:
-                    self.assertIn(name, warning.partition(" from the environment")[0])
-            releases.append(snapshot(release))
-            folders.append(tree)
-        self.assertEqual(releases[0].keys(), releases[1].keys())
-        for name in releases[0]:
-            self.assertTrue(releases[0][name] == releases[1][name], f"{name} differs")
-        for name, data in releases[0].items():
+        third = os.path.join(self.folder("c"), "tree")
+        for clone in (second, third):
+            git(first, "clone", "-q", first, clone)
+        release = self.release_folder(first, os.path.join(first, "dist"))
+        self.assertReleased(self.release(first, shared_build=False), release)
+        expected = snapshot(release)
+        for name, data in expected.items():
             if name.endswith(".EXE"):
                 self.assertEqual(epoch, pe_time_stamp(data), name)
-                for folder in folders:
-                    for form in (folder.encode(), folder.encode("utf-16-le")):
-                        self.assertNotIn(form, data, f"{name} holds the path {folder}")
+        git(first, "commit", "-q", "--allow-empty", "-m", "A commit the others do not have")
+
+        cases = [("the environment", second, self.hostile_environment(second, first)),
+                 ("the working tree", third, self.hostile_tree(third))]
+        for what, tree, run in cases:
+            with self.subTest(what):
+                release = self.release_folder(tree, os.path.join(tree, "dist"))
+                result, named = run()
+                self.assertReleased(result, release)
+                self.assertEqual("", named(" ".join(result.stderr.split())))
+                released = snapshot(release)
+                self.assertEqual(expected.keys(), released.keys())
+                for name in expected:
+                    self.assertTrue(expected[name] == released[name], f"{name} differs")
+                for name, data in released.items():
+                    for folder in (first, second, third):
+                        for form in (folder.encode(), folder.encode("utf-16-le")):
+                            self.assertNotIn(form, data, f"{name} holds the path {folder}")
+
+    def hostile_environment(self, tree, other):
+        """What would reach a build from the caller: compiler flags, make's
+        own variables, a compiler earlier on PATH and on CMake's program path,
+        git pointed at the clone `other`, and a time stamp of the caller's."""
+        compilers = self.folder("compilers")
+        for name in MINGW:
+            path = os.path.join(compilers, name)
+            write(path, EDITING_COMPILER.format(mark=os.path.join(compilers, "called"),
+                                                source=os.path.join(tree, "app", "main.cpp"))
+                  .encode())
+            os.chmod(path, 0o755)
+        makefile = os.path.join(compilers, "grade-3.mk")
+        write(makefile, b"%.obj: CXX_FLAGS += -UJIMORU_GRADE -DJIMORU_GRADE=3\n")
+        extra = {**COMPILER_FLAGS, "MAKEFLAGS": "RC_FLAGS=-DAPP_VERSION_DOTS=9.9.9.9",
+                 "MAKEFILES": makefile, "CMAKE_PROGRAM_PATH": compilers,
+                 "GIT_DIR": os.path.join(other, ".git")}
+
+        def run():
+            result = self.release(tree, extra=extra, epoch=1, path=[compilers],
+                                  shared_build=False)
+            warning = " ".join(result.stderr.split()).partition("ignoring ")[2]
+            warning = warning.partition(" from the environment")[0]
+
+            def named(stderr):
+                names = [*extra, "PATH's", "SOURCE_DATE_EPOCH=1 (the PE time stamp is the "
+                         f"commit's, {git(tree, 'log', '-1', '--format=%ct')})"]
+                return " ".join(name for name in names if name not in warning)
+            return result, named
+        return run
+
+    def hostile_tree(self, tree):
+        """A working tree that is not its commit in every way git shows and
+        some it does not, and a file changed once the release has begun."""
+        editions = os.path.join(tree, "setup", "editions.def")
+        with open(editions, encoding="utf-8") as f:
+            rows = f.read()
+        staged = rows.replace('JIMORU_EDITION(5, "小五用", "G5")',
+                              'JIMORU_EDITION(5, "小二用", "G2")')
+        write(editions, staged.encode())
+        git(tree, "add", "setup/editions.def")
+        write(editions, staged.replace('JIMORU_EDITION(6, "小六用", "G6")',
+                                       'JIMORU_EDITION(6, "小三用", "G3")').encode())
+        # Found before its namesake by the quoted include in app/main.cpp.
+        write(os.path.join(tree, "app", "app", "abnormal_end.h"), b"#error untracked\n")
+        # The tree's top is on the include path.
+        write(os.path.join(tree, "windows.h"), b"#error ignored\n")
+        append(os.path.join(tree, ".git", "info", "exclude"), "/windows.h")
+        for name, flag in (("app/version.h", "--assume-unchanged"),
+                           ("setup/ascii.h", "--skip-worktree")):
+            append(os.path.join(tree, name), "#error " + flag)
+            git(tree, "update-index", flag, name)
+
+        def run():
+            started = StoppedRelease(self, tree, stop=["cmake"], shared_build=False)
+            started.wait_stopped("cmake")
+            append(os.path.join(tree, "setup", "edition.cpp"), "#error edited during the build")
+            started.go_on()
+            result = started.finish()
+            note = "uncommitted changes of the tree are not in the release"
+            return result, lambda stderr: "" if note in stderr else note
+        return run
 
 
 class SigningTest(ReleaseCase, setup_case.SetupCase):
@@ -96,7 +178,7 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                 release = self.release_folder(tree, dist)
                 result = self.release(tree, "--sign", pfx, *extra, "--dist", dist,
                                       password=password, command=["bash", "-x"])
-                self.assertIn("+ export -n SIGN_PASSWORD", result.stderr)  # a trace it is
+                self.assertIn("\n+ umask 022\n", result.stderr)  # a trace it is
                 names = self.assertReleased(result, release)
                 self.assertNotIn(PASSWORD, result.stdout + result.stderr)
                 # The build, sha256sum, python3 and osslsigncode itself: none
