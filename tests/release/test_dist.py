@@ -27,6 +27,7 @@ FILE_SYSTEM = r"""
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 static int like(const char *fs) { const char *v = getenv("FS_LIKE"); return v && !strcmp(v, fs); }
 static int like_nfs(void) { return like("nfs") || like("nfs-lost-answer"); }
 int renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned flags) {
@@ -40,6 +41,14 @@ int symlinkat(const char *target, int dir, const char *path) {
   return real(target, dir, path);
 }
 int symlink(const char *target, const char *path) { return symlinkat(target, -100, path); }
+/* MADE_MEANWHILE: the folder of that path is made by another at the same moment. */
+int mkdir(const char *path, mode_t mode) {
+  int (*real)(const char *, mode_t) = dlsym(RTLD_NEXT, "mkdir");
+  const char *raced = getenv("MADE_MEANWHILE");
+  int done = real(path, mode);
+  if (done == 0 && raced && !strcmp(path, raced)) { errno = EEXIST; return -1; }
+  return done;
+}
 int rename(const char *from, const char *to) {
   int (*real)(const char *, const char *) = dlsym(RTLD_NEXT, "rename");
   int done = real(from, to);
@@ -247,6 +256,11 @@ class FolderTest(ReleaseCase):
                 self.assertEqual(released, snapshot(first))
                 self.assertEqual(sorted(os.path.basename(p) for p in (first, second)),
                                  sorted(os.listdir(dist)))
+        # Two first releases into one DIR at once: the other one made it first.
+        dist = os.path.join(folder, "raced", "dist")
+        release = self.release_folder(clone, dist)
+        self.assertReleased(self.release(clone, "--dist", dist, extra={
+            "LD_PRELOAD": shim, "MADE_MEANWHILE": dist}), release)
 
     def test_read_only(self):
         # A user other than root, to whom the folder's mode means something,
