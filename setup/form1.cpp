@@ -210,7 +210,12 @@ Outcome Form1::install() {
         {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
          edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
     };
-    bool elevate = false;
+    // Each source is held and looked at before the first copy: an empty one,
+    // which a download cut short leaves, is a missing one, and no file of the
+    // set goes over an installed one for it. A source that cannot be held is
+    // met where its copy is, after the copies before it, as ever.
+    const DataFile* unheld = nullptr;
+    platform::Error holdFailure;
     for (DataFile& file : files) {
         file.source = sourceDir_ + file.name;
         file.target = setDir + file.name;
@@ -220,16 +225,23 @@ Outcome Form1::install() {
         if (!file.inPlace) {
             // Opened by this user: what the elevated copy reads is what this user may read.
             auto held = platform_.files.holdForReading(file.source);
-            if (!held)
-                return failCopy(file, held.error().number == platform::kFileNotFound,
-                                held.error());
+            if (!held) {
+                unheld = &file;
+                holdFailure = held.error();
+                break;
+            }
             file.held = std::move(*held);
         }
-        // A download cut short leaves the name with nothing in it, no set to
-        // put over an installed one. Asked once it is held, so that it stays so.
+        // Asked once it is held, so that it stays as it is found.
         const auto filled = platform_.files.isNonEmptyFile(file.source);
         if (!filled) return failCopy(file, false, filled.error());
         if (!*filled) return failCopy(file, true, {0, 0, "空のファイル：" + file.source});
+    }
+
+    bool elevate = false;
+    for (DataFile& file : files) {
+        if (&file == unheld)
+            return failCopy(file, holdFailure.number == platform::kFileNotFound, holdFailure);
         if (file.inPlace) continue;
         if (elevate) {
             file.handedOver = true;

@@ -359,13 +359,12 @@ namespace {
 TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalledSet) {
     const struct {
         std::string source;
-        std::string target;
         int exitCode;
         const char* text;
     } cases[] = {
-        {kSourceQ, kTargetQ, setup::kQuestionFileMissing,
+        {kSourceQ, setup::kQuestionFileMissing,
          "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。"},
-        {kSourcePic, kTargetPic, setup::kPictureFileMissing,
+        {kSourcePic, setup::kPictureFileMissing,
          "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。"},
     };
     for (const auto& c : cases) {
@@ -381,6 +380,7 @@ TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalled
                 fake.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
             }
             fake.files[c.source] = "";
+            const auto filesBefore = fake.files;
             const auto settingsBefore = fake.settings;
 
             setup::Form1 form1(fake.platform(), setup::editionForGrade(6).value());
@@ -390,15 +390,11 @@ TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalled
             EXPECT_EQ(outcome.cause->description, "空のファイル：" + c.source);
             EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
             EXPECT_EQ(fake.boxes.back().text, c.text);
-            EXPECT_FALSE(loggedStartingWith(fake, "copy " + c.source + " -> "));
-            if (installed)
-                EXPECT_EQ(fake.files[c.target], c.source == kSourceQ ? "older questions"
-                                                                     : "older pictures");
-            else
-                EXPECT_FALSE(fake.files.count(c.target));
-            EXPECT_EQ(fake.files[c.source], "");
+            // Neither file of the set: the other source may be newer.
+            EXPECT_FALSE(loggedStartingWith(fake, "copy "));
             EXPECT_FALSE(loggedStartingWith(fake, "save "));
-            EXPECT_FALSE(loggedStartingWith(fake, "delete " + c.source));
+            EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+            EXPECT_EQ(fake.files, filesBefore);
             EXPECT_EQ(fake.settings, settingsBefore);
         }
     }

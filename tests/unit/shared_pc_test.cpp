@@ -106,15 +106,15 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
 }
 
 TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
-    // The question file is copied as ever before the picture file is missed;
-    // its source stays, for nothing is deleted on this path.
+    // The question file is copied as ever before the missing picture file
+    // ends the copies; its source stays, for nothing is deleted on this path.
     fake::FakePlatform fake;
     arrangeInstalledByAnother(fake);
     fake.files[kSourceQ] = "newer questions";
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
-    EXPECT_TRUE(inOrder(fake.log, {"copy " + kSourceQ + " -> " + kTargetQ,
-                                   "hold " + kSourcePic,
+    EXPECT_TRUE(inOrder(fake.log, {"hold " + kSourcePic,
+                                   "copy " + kSourceQ + " -> " + kTargetQ,
                                    "get JIMORU\\SYSTEM\\G6SET", "flush JIMORU", kRecordedNote,
                                    "box セットアップ完了", "end 0"}))
         << testing::PrintToString(fake.log);

@@ -168,8 +168,8 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "ファイルの確認：C:\\ジモルガ\\JIMORU.EXE → あり（JIMORU.EXE）",
         "フォルダーの作成：C:\\ジモルガ\\G6JMR",
         "ファイルの確認：D:\\配布\\G6Q.DAT → あり（空でないファイル）",
-        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "ファイルの確認：D:\\配布\\G6PIC.DAT → あり（空でないファイル）",
+        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、250 ミリ秒）",
         "照合（同じ内容）：D:\\配布\\G6Q.DAT = C:\\ジモルガ\\G6JMR\\G6Q.DAT",
         "照合（同じ内容）：D:\\配布\\G6PIC.DAT = C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
@@ -200,8 +200,8 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
     EXPECT_EQ(tail, (std::vector<std::string>{
         "フォルダーの作成に失敗：C:\\ジモルガ\\G6JMR（エラー 183: 既に存在するファイルを作成することはできません。）",
         "ファイルの確認：D:\\配布\\G6Q.DAT → あり（空でないファイル）",
-        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）",
         "ファイルの確認：D:\\配布\\G6PIC.DAT → あり（空でないファイル）",
+        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）",
         "コピーに失敗：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
         "メッセージ「警告：出題ファイルコピー不可」（/S のため表示せず OK 扱い）："
