@@ -169,6 +169,12 @@ std::optional<Outcome> Form1::confirmAndCheck() {
             "環境チェックエラー3", MessageStyle::CriticalOk);
         return closeAndEnd(kGameMissing);
     }
+
+    // One spelling of the set's folder for every step from here on: the
+    // VirtualStore and the elevated copy know it by its normal form alone.
+    const auto setFolder = platform_.files.normalFolder(mainDir_ + edition_.setCode + "JMR");
+    if (!setFolder) return failUnexpectedly(setFolder.error());
+    setFolder_ = *setFolder;
     return std::nullopt;
 }
 
@@ -186,13 +192,12 @@ struct Form1::DataFile {
 };
 
 Outcome Form1::install() {
-    const std::string setSection = edition_.setCode + "JMR";
-    const std::string setDir = mainDir_ + setSection + "\\";
+    const std::string setDir = setFolder_ + "\\";
 
     // Usually fails only because the folder is there from an earlier run; a real
     // problem shows up as a failed copy. One this user may not make, in a game
     // under Program Files, is left to the elevated copy.
-    const auto folderMade = platform_.files.createFolder(mainDir_ + setSection);
+    const auto folderMade = platform_.files.createFolder(setFolder_);
     const bool folderRefused =
         !folderMade && folderMade.error().number == platform::kPermissionDenied;
 
@@ -205,19 +210,39 @@ Outcome Form1::install() {
         {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
          edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
     };
-    bool elevate = false;
+    // Each source is held and looked at before the first copy: an empty one,
+    // which a download cut short leaves, is a missing one, and no file of the
+    // set goes over an installed one for it. A source that cannot be held is
+    // met where its copy is, after the copies before it, as ever.
+    const DataFile* unheld = nullptr;
+    platform::Error holdFailure;
     for (DataFile& file : files) {
         file.source = sourceDir_ + file.name;
         file.target = setDir + file.name;
         // Started from the set's own folder, or from one it links to: copying the
         // file onto itself and then deleting the source would leave nothing.
         file.inPlace = platform_.files.sameFile(file.source, file.target);
+        if (!file.inPlace) {
+            // Opened by this user: what the elevated copy reads is what this user may read.
+            auto held = platform_.files.holdForReading(file.source);
+            if (!held) {
+                unheld = &file;
+                holdFailure = held.error();
+                break;
+            }
+            file.held = std::move(*held);
+        }
+        // Asked once it is held, so that it stays as it is found.
+        const auto filled = platform_.files.isNonEmptyFile(file.source);
+        if (!filled) return failCopy(file, false, filled.error());
+        if (!*filled) return failCopy(file, true, {0, 0, "空のファイル：" + file.source});
+    }
+
+    bool elevate = false;
+    for (DataFile& file : files) {
+        if (&file == unheld)
+            return failCopy(file, holdFailure.number == platform::kFileNotFound, holdFailure);
         if (file.inPlace) continue;
-        // Opened by this user: what the elevated copy reads is what this user may read.
-        auto held = platform_.files.holdForReading(file.source);
-        if (!held)
-            return failCopy(file, held.error().number == platform::kFileNotFound, held.error());
-        file.held = std::move(*held);
         if (elevate) {
             file.handedOver = true;
             continue;
@@ -234,7 +259,7 @@ Outcome Form1::install() {
     }
 
     if (elevate) {
-        const platform::Result<int> end = copyElevated(setDir, files);
+        const platform::Result<int> end = copyElevated(files);
         for (const DataFile& file : files) {
             if (!file.handedOver) continue;
             switch (elevatedCopyOutcome(end, &file == &files[0])) {
@@ -287,7 +312,7 @@ std::optional<Outcome> Form1::recordSet() {
         if (!status && !notSaved) notSaved = status.error();
         return status.has_value();
     };
-    bool saved = noted(platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1"));
+    bool saved = true;
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
@@ -296,8 +321,13 @@ std::optional<Outcome> Form1::recordSet() {
     }
     saved &= noted(platform_.settings.save(kApp, setSection, "LevelNum", "17"));
     saved &= noted(platform_.settings.save(kApp, setSection, "RecPlayerNum", "0"));
-    // What is not known to be on disk is not recorded.
+    // What is not known to be on disk is not recorded. The flag goes last, on
+    // disk after the rest: a rerun finds the set recorded only where it is
+    // recorded whole, and records it again where it is not.
     saved &= noted(platform_.settings.flush(kApp));
+    if (saved)
+        saved = noted(platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1")) &&
+                noted(platform_.settings.flush(kApp));
     // Recorded and on disk: a logoff from here on finds the set complete.
     shutdownHold_.reset();
     if (saved) return std::nullopt;
@@ -323,7 +353,7 @@ Outcome Form1::complete() {
 // The game's folder is every account's, the settings are this account's
 // alone: a set another account installed is in place, its sources long gone.
 std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing) {
-    const std::string setDir = mainDir_ + edition_.setCode + "JMR\\";
+    const std::string setDir = setFolder_ + "\\";
     const std::string question = edition_.setCode + "Q.DAT";
     const std::string picture = edition_.setCode + "PIC.DAT";
     const auto flag = platform_.settings.get(kApp, kSystem, edition_.setCode + "SET", "0");
@@ -372,15 +402,11 @@ Outcome Form1::failCopy(const DataFile& file, bool missing, const platform::Erro
     return closeAndEnd(file.notCopiedCode, cause);
 }
 
-platform::Result<int> Form1::copyElevated(const std::string& setDir, const DataFile (&files)[2]) {
-    // The form the elevated copy checks its folder against: an ExePath with
-    // "/", ".\" or short names would otherwise be refused there.
-    const auto folder = platform_.files.normalFolder(setDir.substr(0, setDir.size() - 1));
-    if (!folder) return std::unexpected(folder.error());
+platform::Result<int> Form1::copyElevated(const DataFile (&files)[2]) {
     const auto handle = [](const DataFile& file) {
         return file.handedOver ? file.held->handleValue() : std::uint64_t{0};
     };
-    const ElevatedCopyOrder order{*folder, platform_.elevation.processId(), handle(files[0]),
+    const ElevatedCopyOrder order{setFolder_, platform_.elevation.processId(), handle(files[0]),
                                   handle(files[1])};
     waitingForElevated_ = true;
     window_->setMousePointer(platform::MousePointer::Hourglass);

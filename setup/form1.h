@@ -45,7 +45,7 @@ private:
     // account installed (recordInstalledSet).
     Outcome failCopy(const DataFile& file, bool missing, const platform::Error& cause);
     // How the elevated copy of the files handed over ended (setup/elevated_copy.h).
-    platform::Result<int> copyElevated(const std::string& setDir, const DataFile (&files)[2]);
+    platform::Result<int> copyElevated(const DataFile (&files)[2]);
     // The file whose copy in the VirtualStore could not be replaced, if any.
     const DataFile* refreshVirtualStore(const std::string& setDir, const DataFile (&files)[2]);
     // The four settings of the set, saved and flushed; where that fails, how
@@ -70,6 +70,7 @@ private:
     const EndNotice onEndedOutright_;
     std::string sourceDir_;
     std::string mainDir_;
+    std::string setFolder_;  // MainDir's set folder in its normal form, without the "\"
     bool waitingForElevated_ = false;
     bool working_ = false;  // the hourglass is up
 };

@@ -275,7 +275,9 @@ platform::Status FakePlatform::save(const std::string& app, const std::string& s
 
 platform::Status FakePlatform::flush(const std::string& app) {
     log.push_back("flush " + app);
-    if (auto failing = failingFlushes.find(app); failing != failingFlushes.end())
+    ++flushes_;
+    if (auto failing = failingFlushes.find(app);
+        failing != failingFlushes.end() && flushes_ >= firstFailingFlush)
         return std::unexpected(failing->second);
     return {};
 }

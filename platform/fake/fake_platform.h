@@ -60,6 +60,7 @@ public:
     std::map<std::string, platform::Error> failingGets;
     std::map<std::string, platform::Error> failingSaves;
     std::map<std::string, platform::Error> failingFlushes;  // by app
+    int firstFailingFlush = 1;  // of failingFlushes, counting every flush from 1
     std::map<std::string, std::string> files;      // path -> content
     std::set<std::string> folders;
     std::map<std::string, platform::Error> failingFolders;  // by path, before "already there"
@@ -76,7 +77,8 @@ public:
     // a disk that lost a write, a copy ended from outside.
     std::map<std::string, std::string> copiedAs;
     std::set<std::string> readOnly;  // files with the read-only attribute
-    std::map<std::string, std::string> normalFolders;  // normalFolder's answers; else as given
+    // normalFolder's answers, a failure among them; else the path as given.
+    std::map<std::string, platform::Result<std::string>> normalFolders;
     std::uint32_t ownProcessId = 4242;
     platform::VirtualStoreFolders virtualStoreFolders;
     // The elevated run of this program: given its arguments, how it ends. A
@@ -186,6 +188,7 @@ private:
     friend class FakeTimer;
     std::vector<TimerEntry> timers_;
     int labelsCreated_ = 0;
+    int flushes_ = 0;
     std::uint64_t nextHandle_ = 0x100;
     platform::Platform platform_;
 };

@@ -23,6 +23,8 @@ MESSAGE_3 = ("環境チェックエラー3", "critical", "OK",
              "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n" + " " * 28 + "終了します！")
 COMPLETION = ("セットアップ完了", "information", "OK",
               "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n")
+QUESTION_MISSING = ("警告：出題ファイル検出不可", "critical", "OK",
+                    "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。")
 PICTURE_MISSING = ("警告：出題ファイル検出不可", "critical", "OK",
                    "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。")
 QUESTION_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical", "OK",

@@ -115,6 +115,21 @@ class AccountsTest(SetupCase):
         self.assertEqual(0, self.silent(other))
         self.assertEqual(FOUR_SETTINGS, self.recorded(other))
 
+    def test_an_empty_source_keeps_no_account_from_the_set(self):
+        # A download cut short left an empty G6Q.DAT beside the setup once the
+        # first account had installed the set.
+        shared = self.shared_pc()
+        first = self.account(shared, "first").lay_out()
+        self.assertEqual(0, self.silent(first))
+        installed = self.installed(first)
+        harness.write(first.host_path("G6Q.DAT"), b"")
+
+        second = self.account(shared, "second")
+        self.assertEqual(0, self.silent(second))
+        self.assertEqual(FOUR_SETTINGS, self.recorded(second))
+        self.assertEqual(installed[0], self.installed(second)[0], "the installed set changed")
+        self.assertEqual(b"", harness.read(second.host_path("G6Q.DAT")))
+
     def test_the_logon_script_of_the_docs(self):
         with open(os.path.join(O["repo"], "docs", "unattended.md"), encoding="utf-8") as f:
             page = f.read()

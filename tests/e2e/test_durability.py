@@ -107,12 +107,38 @@ class DurabilityTest(SetupCase):
                 self.assertEqual(sources, harness.snapshot(run.host_path()))
                 self.assertSetIn(run, DATA)
                 self.assertNotIn("LevelNum", sandbox.settings().get("G6JMR", {}))
+                self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}),
+                                 "the set recorded as whole without its section")
 
                 self.obstacle(sandbox, *removal)
                 self.install(run)
                 self.assertEqual(["G6SETUP.EXE"], os.listdir(run.host_path()))
                 self.assertSetIn(run, DATA)
                 self.assertRecorded(sandbox.settings())
+
+    def test_settings_blocked_for_a_set_another_account_installed(self):
+        # The set in the game's folder, its sources long gone: this account's
+        # record is all the setup writes, and its section refuses it.
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox, question=False, picture=False)
+        os.makedirs(run.set_path())
+        for name, content in DATA.items():
+            harness.write(run.set_path(name), content)
+        # Wine forgets an access list when its wineserver ends: the
+        # obstacle's program keeps it running until the sandbox stops.
+        self.obstacle(sandbox, "deny", SET_SECTION, stays=True)
+
+        silent = [run.setup_dir + run.exe_name, "/S"]
+        self.assertEqual(10, sandbox.spawn(silent, cwd=run.host_path()).wait(timeout=DEADLINE))
+        self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}),
+                         "a rerun would take the set for this account's")
+
+        # Once the obstacle is gone, a rerun (the logon script's, every day)
+        # records the set.
+        self.obstacle(sandbox, "allow", SET_SECTION)
+        self.assertEqual(0, sandbox.spawn(silent, cwd=run.host_path()).wait(timeout=DEADLINE))
+        self.assertRecorded(sandbox.settings())
+        self.assertSetIn(run, DATA)
 
     # -- killed as the first source goes
 

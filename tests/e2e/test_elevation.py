@@ -511,6 +511,56 @@ class ElevationTest(SetupCase):
         os.makedirs(store)
         return store, name
 
+    def short_name(self, sandbox, folder, name):
+        """The 8.3 name the system gives `name` in `folder`, as dir /x lists it."""
+        listing = harness.decode_console(sandbox.wine(["cmd", "/c", "dir", "/x", folder]).stdout)
+        for line in listing.splitlines():
+            if line.endswith(" " + name) and "<DIR>" in line:
+                short = line[:-len(name)].split()[-1]
+                if short != "<DIR>":
+                    return short
+        self.skipTest(f"no 8.3 name for {name} in {folder}: {listing!r}")
+
+    def test_virtual_store_refreshed_however_exe_path_spells_the_folder(self):
+        sandbox = self.sandbox()
+        store, _ = self.virtual_store(sandbox)
+        run = self.setup_run(sandbox, game_dir=PROTECTED_GAME_DIR)
+        short = self.short_name(sandbox, "C:\\", "Program Files (x86)")
+        spellings = {
+            "short_names": f"C:\\{short}\\ジモルガ\\",
+            "slashes": PROTECTED_GAME_DIR.replace("\\", "/"),
+            "device_path": "\\\\?\\" + PROTECTED_GAME_DIR,
+            "case": "c:\\PROGRAM FILES (X86)\\ジモルガ\\",
+            "dot": "C:\\.\\Program Files (x86)\\ジモルガ\\",
+            "doubled_separator": "C:\\\\Program Files (x86)\\ジモルガ\\",
+        }
+        for name, exe_path in spellings.items():
+            with self.subTest(name):
+                # An older set in the VirtualStore, a new one beside the setup.
+                harness.write(os.path.join(store, "G6Q.DAT"), b"older questions")
+                harness.write(os.path.join(store, "G6PIC.DAT"), b"older pictures")
+                harness.write(run.host_path("G6Q.DAT"), QUESTION_BYTES)
+                harness.write(run.host_path("G6PIC.DAT"), PICTURE_BYTES)
+                sandbox.reg_add(harness.SETTINGS_KEY + "\\SYSTEM", "ExePath", exe_path)
+                log = f"C:\\{name}.log"
+
+                process = sandbox.spawn([run.setup_dir + run.exe_name, "/S", "/LOG=" + log],
+                                        cwd=run.host_path())
+                self.assertEqual(0, process.wait(timeout=DEADLINE))
+                self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
+                                 harness.snapshot(store), "the game would read the older set")
+                self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
+                                 harness.snapshot(run.set_path()))
+                lines = harness.read(sandbox.host_path(log)).decode("utf-8-sig").split("\r\n")
+                refreshed = [line for line in lines if "コピー：" in line and "VirtualStore" in line]
+                self.assertEqual(2, len(refreshed), lines)
+                # One spelling of the set's folder for every step: the
+                # system's, whose case the file system ignores.
+                folder = SET_FOLDER.casefold()
+                self.assertTrue(all(f"：{folder}\\g6q.dat →" in line.casefold() or
+                                    f"：{folder}\\g6pic.dat →" in line.casefold()
+                                    for line in refreshed), refreshed)
+
     def test_virtual_store_read_only_copy_is_replaced(self):
         sandbox = self.sandbox()
         store, _ = self.virtual_store(sandbox)

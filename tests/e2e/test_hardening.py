@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from wine import harness  # noqa: E402
 from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES, SETTINGS_KEY  # noqa: E402
 from setup_case import (  # noqa: E402
-    COMPLETION, MESSAGE_3, QUESTION_NOT_COPIED, PICTURE_NOT_COPIED, SET_DIR,
-    SetupCase)
+    COMPLETION, MESSAGE_3, QUESTION_MISSING, QUESTION_NOT_COPIED,
+    PICTURE_NOT_COPIED, SET_DIR, SetupCase)
 
 O = harness.OPTIONS
 MiB = 1024 * 1024
@@ -241,14 +241,15 @@ class HardeningTest(SetupCase):
                 self.assertEqual(b"held", holder.stdout.readline().strip())
             return hold
 
-        # name -> (what is done to G6Q.DAT, the box at the end, what stays beside the setup)
+        # name -> (what is done to G6Q.DAT, the box and code at the end, what
+        # stays beside the setup)
         cases = {
-            "empty": (empty, COMPLETION, []),
-            "a_folder": (folder, QUESTION_NOT_COPIED, None),
-            "held_for_reading": (held("read"), COMPLETION, ["G6Q.DAT"]),
-            "held_exclusively": (held("exclusive"), QUESTION_NOT_COPIED, None),
+            "empty": (empty, QUESTION_MISSING, 6, None),
+            "a_folder": (folder, QUESTION_NOT_COPIED, 8, None),
+            "held_for_reading": (held("read"), COMPLETION, 0, ["G6Q.DAT"]),
+            "held_exclusively": (held("exclusive"), QUESTION_NOT_COPIED, 8, None),
         }
-        for name, (spoil, box, left) in cases.items():
+        for name, (spoil, box, code, left) in cases.items():
             with self.subTest(name):
                 run = self.setup_run(self.sandbox(name=f"test_awkward_sources_{name}"))
                 spoil(run)
@@ -257,7 +258,39 @@ class HardeningTest(SetupCase):
                     self.install(run)
                     self.assertInstalled(run, question=sources["G6Q.DAT"], left=left)
                 else:
-                    self.assertNotCopied(run, box, 8, sources)
+                    self.assertNotCopied(run, box, code, sources)
+
+    def test_empty_source_is_a_missing_one(self):
+        # The set installed and the sources gone; then an empty G6Q.DAT beside
+        # the setup (a download cut short), the picture file still there.
+        run = self.setup_run(self.sandbox())
+        self.install(run)
+        harness.write(run.host_path("G6PIC.DAT"), PICTURE_BYTES)
+        harness.write(run.host_path("G6Q.DAT"), b"")
+        installed, settings = harness.snapshot(run.set_path()), run.sandbox.settings()
+
+        run.start()
+        self.confirm_then_answer(run, QUESTION_MISSING)
+        self.assertEqual(6, run.wait())
+        self.assertEqual(installed, harness.snapshot(run.set_path()), "the installed set changed")
+        self.assertEqual(settings, run.sandbox.settings())
+        self.assertEqual(b"", harness.read(run.host_path("G6Q.DAT")))
+
+        # A first installation with an empty picture file: no file of the set
+        # is copied, and the log names the cause.
+        fresh = self.setup_run(self.sandbox(name="test_empty_source_is_a_missing_one_picture"))
+        harness.write(fresh.host_path("G6PIC.DAT"), b"")
+        sources = harness.snapshot(fresh.host_path())
+        process = fresh.sandbox.spawn([fresh.setup_dir + fresh.exe_name, "/S",
+                                       "/LOG=C:\\setup.log"], cwd=fresh.host_path())
+        self.assertEqual(7, process.wait(timeout=DEADLINE))
+        self.assertEqual(sources, harness.snapshot(fresh.host_path()))
+        self.assertEqual({}, harness.snapshot(fresh.set_path()))
+        self.assertNotIn("G6SET", fresh.sandbox.settings().get("SYSTEM", {}))
+        log = harness.read(fresh.sandbox.host_path("C:\\setup.log")).decode("utf-8-sig")
+        closing = log.rstrip("\r\n").split("\r\n")[-1]
+        self.assertIn("終了コード 7：", closing)
+        self.assertIn("空のファイル", closing)
 
     def test_source_folder_refuses_deletion(self):
         sandbox = self.sandbox()

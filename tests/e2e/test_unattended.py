@@ -160,8 +160,9 @@ class UnattendedTest(SetupCase):
             + r"\d+ ミリ秒）",
             re.escape(f"コピー：C:\\セットアップ\\G6PIC.DAT → {GAME_DIR}G6JMR\\G6PIC.DAT（{picture} バイト、")
             + r"\d+ ミリ秒）",
-            re.escape("設定の保存：JIMORU\\SYSTEM\\G6SET = 1"),
             re.escape("設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0"),
+            re.escape("設定をディスクに書き込みました：JIMORU"),
+            re.escape("設定の保存：JIMORU\\SYSTEM\\G6SET = 1"),
             re.escape("設定をディスクに書き込みました：JIMORU"),
             re.escape("削除：C:\\セットアップ\\G6Q.DAT"),
             re.escape("削除：C:\\セットアップ\\G6PIC.DAT"),

@@ -101,8 +101,9 @@ TEST(ElevatedInstall, HandsBothCopiesToOneElevatedCopyAndGoesOnAsAfterItsOwn) {
             kElevate,
             "copy " + kSourceQ + " -> " + kTargetQ,  // the elevated copy's
             "copy " + kSourcePic + " -> " + kTargetPic,
-            "save JIMORU\\SYSTEM\\G6SET=1",
             "save JIMORU\\G6JMR\\RecPlayerNum=0",
+            "flush JIMORU",
+            "save JIMORU\\SYSTEM\\G6SET=1",
             "flush JIMORU",
             "delete " + kSourceQ,
             "delete " + kSourcePic,
@@ -265,7 +266,7 @@ TEST(ElevatedInstall, HandsOverTheNormalFolderAndTheSourcesThisUserOpened) {
     fake.settings["JIMORU\\SYSTEM\\ExePath"] = "C:/ジモルガ/";
     fake.lookups["C:/ジモルガ/JIMORU.EXE"] = std::string("JIMORU.EXE");
     fake.normalFolders["C:/ジモルガ/G6JMR"] = kSetFolder;
-    fake.failingCopies["C:/ジモルガ/G6JMR\\G6Q.DAT"] = fake::FakePlatform::permissionDenied();
+    fake.failingCopies[kTargetQ] = fake::FakePlatform::permissionDenied();
     std::string handedOver;
     fake.elevated = [&](const std::string& arguments) -> platform::Result<int> {
         handedOver = arguments;

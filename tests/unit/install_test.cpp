@@ -34,10 +34,11 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
         "mkdir C:\\ジモルガ\\G6JMR",
         "copy " + kSourceQ + " -> " + kTargetQ,
         "copy " + kSourcePic + " -> " + kTargetPic,
-        "save JIMORU\\SYSTEM\\G6SET=1",
         "save JIMORU\\SYSTEM\\LastUse=6",
         "save JIMORU\\G6JMR\\LevelNum=17",
         "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "flush JIMORU",
+        "save JIMORU\\SYSTEM\\G6SET=1",
         "flush JIMORU",
         "delete " + kSourceQ,
         "delete " + kSourcePic,
@@ -102,6 +103,16 @@ TEST(Install, ShowsTheHourglassFromTheFirstCopyToTheBoxThatEndsTheSetup) {
     }
 }
 
+// The setup and its data files in the set's own folder: each source is its target.
+void arrangeStartedInsideTheSetFolder(fake::FakePlatform& fake, const std::string& questions) {
+    arrangeRegisteredGame(fake);
+    fake.files.clear();
+    fake.folder = "C:\\ジモルガ\\G6JMR";
+    fake.files["C:\\ジモルガ\\JIMORU.EXE"] = "MZ";
+    fake.files[kTargetQ] = questions;
+    fake.files[kTargetPic] = "pictures";
+}
+
 TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
     fake::FakePlatform normal;
     arrangeRegisteredGame(normal);
@@ -115,12 +126,7 @@ TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
 
     // Started from inside the set's own folder: each source is its target.
     fake::FakePlatform inside;
-    arrangeRegisteredGame(inside);
-    inside.files.clear();
-    inside.folder = "C:\\ジモルガ\\G6JMR";
-    inside.files["C:\\ジモルガ\\JIMORU.EXE"] = "MZ";
-    inside.files[kTargetQ] = "questions";
-    inside.files[kTargetPic] = "pictures";
+    arrangeStartedInsideTheSetFolder(inside, "questions");
 
     ASSERT_EQ(runSetup(inside), setup::kCompleted);
     EXPECT_EQ(inside.log, withoutFileWork);
@@ -272,17 +278,21 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         const char* name;
         std::map<std::string, platform::Error> fake::FakePlatform::*failing;
         const char* key;
+        int firstFailingFlush = 1;
     } cases[] = {
-        {"G6SET", &fake::FakePlatform::failingSaves, "JIMORU\\SYSTEM\\G6SET"},
+        {"LastUse", &fake::FakePlatform::failingSaves, "JIMORU\\SYSTEM\\LastUse"},
         {"LevelNum", &fake::FakePlatform::failingSaves, "JIMORU\\G6JMR\\LevelNum"},
         {"RecPlayerNum", &fake::FakePlatform::failingSaves, "JIMORU\\G6JMR\\RecPlayerNum"},
-        {"flush", &fake::FakePlatform::failingFlushes, "JIMORU"},
+        {"flush of the three", &fake::FakePlatform::failingFlushes, "JIMORU"},
+        {"G6SET", &fake::FakePlatform::failingSaves, "JIMORU\\SYSTEM\\G6SET"},
+        {"flush of G6SET", &fake::FakePlatform::failingFlushes, "JIMORU", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
         (fake.*c.failing)[c.key] = fake::FakePlatform::error();
+        fake.firstFailingFlush = c.firstFailingFlush;
 
         EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
         EXPECT_TRUE(testing_setup::inOrder(
@@ -294,6 +304,14 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         EXPECT_EQ(fake.boxes.back().title, "警告：設定保存不可");
         EXPECT_EQ(fake.boxes.back().text, "ジモルガの設定を保存できませんでした。");
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
+        // The flag, the mark of a record whole and on disk, is not even
+        // tried before the rest is so.
+        const bool flagTried = c.key == std::string("JIMORU\\SYSTEM\\G6SET") ||
+                               c.firstFailingFlush == 2;
+        EXPECT_EQ(logged(fake, "save JIMORU\\SYSTEM\\G6SET=1"), flagTried);
+        if (!flagTried) {
+            EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "<absent>");
+        }
 
         // The sources stay, so that a rerun once the obstacle is gone installs
         // and records the set.
@@ -311,15 +329,6 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
         EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
     }
-
-    // LastUse too: a set recorded without it is not what the game expects
-    // of a first set.
-    fake::FakePlatform fake;
-    arrangeRegisteredGame(fake);
-    fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] = fake::FakePlatform::error();
-    EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
-    EXPECT_FALSE(loggedStartingWith(fake, "delete "));
-    EXPECT_EQ(fake.files[kSourceQ], "questions");
 }
 
 }  // namespace
@@ -340,6 +349,68 @@ TEST(Install, ReportsCompletionWhereTheProgressWindowCannotBeMadeAfterTheSetIsIn
         EXPECT_EQ(fake.files[kTargetQ], "questions");
         EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A download cut short or a failed unpack leaves the name with nothing in it.
+TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalledSet) {
+    const struct {
+        std::string source;
+        int exitCode;
+        const char* text;
+    } cases[] = {
+        {kSourceQ, setup::kQuestionFileMissing,
+         "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。"},
+        {kSourcePic, setup::kPictureFileMissing,
+         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。"},
+    };
+    for (const auto& c : cases) {
+        // A first installation, and one over an older set this account has.
+        for (const bool installed : {false, true}) {
+            SCOPED_TRACE(c.source + (installed ? ", over an older set" : ""));
+            fake::FakePlatform fake;
+            arrangeRegisteredGame(fake);
+            if (installed) {
+                fake.folders.insert("C:\\ジモルガ\\G6JMR");
+                fake.files[kTargetQ] = "older questions";
+                fake.files[kTargetPic] = "older pictures";
+                fake.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
+            }
+            fake.files[c.source] = "";
+            const auto filesBefore = fake.files;
+            const auto settingsBefore = fake.settings;
+
+            setup::Form1 form1(fake.platform(), setup::editionForGrade(6).value());
+            const setup::Outcome outcome = form1.run();
+            EXPECT_EQ(outcome.code, c.exitCode);
+            ASSERT_TRUE(outcome.cause);
+            EXPECT_EQ(outcome.cause->description, "空のファイル：" + c.source);
+            EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
+            EXPECT_EQ(fake.boxes.back().text, c.text);
+            // Neither file of the set: the other source may be newer.
+            EXPECT_FALSE(loggedStartingWith(fake, "copy "));
+            EXPECT_FALSE(loggedStartingWith(fake, "save "));
+            EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+            EXPECT_EQ(fake.files, filesBefore);
+            EXPECT_EQ(fake.settings, settingsBefore);
+        }
+    }
+
+    // Started from the set's own folder, whose file is empty: no set either.
+    fake::FakePlatform inside;
+    arrangeStartedInsideTheSetFolder(inside, "");
+    EXPECT_EQ(runSetup(inside), setup::kQuestionFileMissing);
+    EXPECT_FALSE(loggedStartingWith(inside, "save "));
+
+    // One that cannot be looked at is not taken for empty.
+    fake::FakePlatform unreadable;
+    arrangeRegisteredGame(unreadable);
+    unreadable.failingReads[kSourceQ] = fake::FakePlatform::error();
+    EXPECT_EQ(runSetup(unreadable), setup::kQuestionFileNotCopied);
+    EXPECT_FALSE(loggedStartingWith(unreadable, "copy "));
 }
 
 }  // namespace

@@ -68,11 +68,12 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
         "pointer Form1 hourglass",
         "hold " + kSourceQ,
         "get JIMORU\\SYSTEM\\G6SET",
-        "save JIMORU\\SYSTEM\\G6SET=1",
         "get JIMORU\\SYSTEM\\LastUse",
         "save JIMORU\\SYSTEM\\LastUse=6",
         "save JIMORU\\G6JMR\\LevelNum=17",
         "save JIMORU\\G6JMR\\RecPlayerNum=0",
+        "flush JIMORU",
+        "save JIMORU\\SYSTEM\\G6SET=1",
         "flush JIMORU",
         "release shutdown Form1",
         kRecordedNote,
@@ -105,15 +106,15 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
 }
 
 TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
-    // The question file is copied as ever before the picture file is missed;
-    // its source stays, for nothing is deleted on this path.
+    // The question file is copied as ever before the missing picture file
+    // ends the copies; its source stays, for nothing is deleted on this path.
     fake::FakePlatform fake;
     arrangeInstalledByAnother(fake);
     fake.files[kSourceQ] = "newer questions";
 
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
-    EXPECT_TRUE(inOrder(fake.log, {"copy " + kSourceQ + " -> " + kTargetQ,
-                                   "hold " + kSourcePic,
+    EXPECT_TRUE(inOrder(fake.log, {"hold " + kSourcePic,
+                                   "copy " + kSourceQ + " -> " + kTargetQ,
                                    "get JIMORU\\SYSTEM\\G6SET", "flush JIMORU", kRecordedNote,
                                    "box セットアップ完了", "end 0"}))
         << testing::PrintToString(fake.log);
@@ -121,6 +122,69 @@ TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
     EXPECT_EQ(fake.files[kSourceQ], "newer questions");
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
     EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+}
+
+// A record this account could not finish is no record: once the obstacle
+// is gone, a rerun records the set, as the logon script runs it every day.
+TEST(SharedPc, RecordsTheSetOnARerunWhereASaveFailed) {
+    const struct {
+        const char* key;
+        int firstFailingFlush;  // 0: a save fails
+        int rerunCode;
+    } cases[] = {
+        {"JIMORU\\SYSTEM\\LastUse", 0, setup::kCompleted},
+        {"JIMORU\\G6JMR\\LevelNum", 0, setup::kCompleted},
+        {"JIMORU\\G6JMR\\RecPlayerNum", 0, setup::kCompleted},
+        {"JIMORU", 1, setup::kCompleted},
+        {"JIMORU\\SYSTEM\\G6SET", 0, setup::kCompleted},
+        // Saved, its flush unknown: recorded whole all the same.
+        {"JIMORU", 2, setup::kQuestionFileMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.firstFailingFlush));
+        fake::FakePlatform fake;
+        arrangeInstalledByAnother(fake);
+        if (c.firstFailingFlush) {
+            fake.failingFlushes[c.key] = fake::FakePlatform::error();
+            fake.firstFailingFlush = c.firstFailingFlush;
+        } else {
+            fake.failingSaves[c.key] = fake::FakePlatform::error();
+        }
+
+        EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), c.firstFailingFlush == 2 ? "1" : "<absent>");
+
+        fake.failingSaves.clear();
+        fake.failingFlushes.clear();
+        fake.log.clear();
+        EXPECT_EQ(runSetup(fake), c.rerunCode);
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+        EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
+        EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+        EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+        EXPECT_EQ(countStartingWith(fake, "copy "), 0);
+    }
+}
+
+// An empty source is a missing one here too: a download cut short beside the
+// setup does not keep an account from the set another one installed.
+TEST(SharedPc, RecordsTheSetWhereASourceIsEmpty) {
+    for (const std::string& empty : {kSourceQ, kSourcePic}) {
+        SCOPED_TRACE(empty);
+        fake::FakePlatform fake;
+        arrangeInstalledByAnother(fake);
+        fake.files[empty] = "";
+        const auto filesBefore = fake.files;
+
+        ASSERT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_TRUE(inOrder(fake.log, {"flush JIMORU", kRecordedNote, "box セットアップ完了"}))
+            << testing::PrintToString(fake.log);
+        EXPECT_EQ(countStartingWith(fake, "copy "), 0);
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_EQ(fake.files, filesBefore);
+        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+        EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    }
 }
 
 TEST(SharedPc, KeepsTheWarningWhereTheAccountHasTheSetOrTheInstalledSetIsNotWhole) {

@@ -167,15 +167,18 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "設定の読み取り：JIMORU\\SYSTEM\\ExePath → C:\\ジモルガ\\",
         "ファイルの確認：C:\\ジモルガ\\JIMORU.EXE → あり（JIMORU.EXE）",
         "フォルダーの作成：C:\\ジモルガ\\G6JMR",
+        "ファイルの確認：D:\\配布\\G6Q.DAT → あり（空でないファイル）",
+        "ファイルの確認：D:\\配布\\G6PIC.DAT → あり（空でないファイル）",
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、250 ミリ秒）",
         "照合（同じ内容）：D:\\配布\\G6Q.DAT = C:\\ジモルガ\\G6JMR\\G6Q.DAT",
         "照合（同じ内容）：D:\\配布\\G6PIC.DAT = C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
-        "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
         "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
         "設定の保存：JIMORU\\G6JMR\\LevelNum = 17",
         "設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0",
+        "設定をディスクに書き込みました：JIMORU",
+        "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定をディスクに書き込みました：JIMORU",
         "削除：D:\\配布\\G6Q.DAT",
         "削除：D:\\配布\\G6PIC.DAT",
@@ -193,9 +196,11 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
     fake.failingCopies["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] =
         fake.error("エラー 112: ディスクに十分な空き領域がありません。");
     ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kPictureFileNotCopied);
-    const std::vector<std::string> tail(logOf(fake).end() - 5, logOf(fake).end());
+    const std::vector<std::string> tail(logOf(fake).end() - 7, logOf(fake).end());
     EXPECT_EQ(tail, (std::vector<std::string>{
         "フォルダーの作成に失敗：C:\\ジモルガ\\G6JMR（エラー 183: 既に存在するファイルを作成することはできません。）",
+        "ファイルの確認：D:\\配布\\G6Q.DAT → あり（空でないファイル）",
+        "ファイルの確認：D:\\配布\\G6PIC.DAT → あり（空でないファイル）",
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）",
         "コピーに失敗：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
@@ -214,17 +219,18 @@ TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {
     fake.files["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "questions";
     fake.files["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictures";
     ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kCompleted);
-    const std::vector<std::string> tail(logOf(fake).end() - 14, logOf(fake).end());
+    const std::vector<std::string> tail(logOf(fake).end() - 15, logOf(fake).end());
     EXPECT_EQ(tail, (std::vector<std::string>{
         "読み取りに失敗：D:\\配布\\G6Q.DAT（エラー 2: 指定されたファイルが見つかりません。）",
         "設定の読み取り：JIMORU\\SYSTEM\\G6SET → 0",
         "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6Q.DAT → あり（空でないファイル）",
         "ファイルの確認：C:\\ジモルガ\\G6JMR\\G6PIC.DAT → あり（空でないファイル）",
-        "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
         "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
         "設定の保存：JIMORU\\G6JMR\\LevelNum = 17",
         "設定の保存：JIMORU\\G6JMR\\RecPlayerNum = 0",
+        "設定をディスクに書き込みました：JIMORU",
+        "設定の保存：JIMORU\\SYSTEM\\G6SET = 1",
         "設定をディスクに書き込みました：JIMORU",
         "出題ファイルはインストール済み（C:\\ジモルガ\\G6JMR\\）：このアカウントの設定に記録しました",
         "進行状況の表示：/S のため省略",
@@ -373,7 +379,7 @@ TEST(Unattended, TheClosingLineBlamesWhatEndedTheSetupNotTheLastFailureSeen) {
     // Of saves that fail, the first.
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
-    fake.failingSaves["JIMORU\\SYSTEM\\G6SET"] = fake.error("エラー 1: 最初");
+    fake.failingSaves["JIMORU\\G6JMR\\LevelNum"] = fake.error("エラー 1: 最初");
     fake.failingFlushes["JIMORU"] = fake.error("エラー 2: 最後");
     EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kSettingsNotSaved);
     EXPECT_EQ(logOf(fake).back(), "終了コード 10：設定を保存できない（エラー 1: 最初）");

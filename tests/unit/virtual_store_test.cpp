@@ -157,4 +157,69 @@ TEST(VirtualStore, AStoreCopyThatCannotBeReplacedIsAFailedCopyOfThatFile) {
     }
 }
 
+// However ExePath spells the game's folder, every step after the checks
+// takes the set's folder in the one form the system gives it.
+TEST(VirtualStore, RefreshesTheStoreHoweverExePathSpellsTheFolder) {
+    const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
+    const std::string setFolder = game + "G6JMR";
+    const std::string store = kStore + "\\Program Files (x86)\\ジモルガ\\G6JMR\\";
+    const char* spellings[] = {
+        "C:\\PROGRA~2\\ジモルガ\\",
+        "C:/Program Files (x86)/ジモルガ/",
+        "\\\\?\\C:\\Program Files (x86)\\ジモルガ\\",
+        "c:\\program files (x86)\\ジモルガ\\",
+        "C:\\.\\Program Files (x86)\\ジモルガ\\",
+        "C:\\\\Program Files (x86)\\ジモルガ\\",
+    };
+    for (const std::string exePath : spellings) {
+        for (const bool installedByAnother : {false, true}) {
+            SCOPED_TRACE(exePath + (installedByAnother ? ", installed by another" : ""));
+            fake::FakePlatform fake;
+            arrangeRegisteredGame(fake);
+            fake.settings["JIMORU\\SYSTEM\\ExePath"] = exePath;
+            fake.lookups[exePath + "JIMORU.EXE"] = std::string("JIMORU.EXE");
+            fake.normalFolders[exePath + "G6JMR"] = setFolder;
+            fake.virtualStoreFolders = windows64();
+            fake.files[store + "G6Q.DAT"] = "older questions";
+            fake.files[store + "G6PIC.DAT"] = "older pictures";
+            if (installedByAnother) {
+                fake.files.erase(testing_setup::kSourceQ);
+                fake.files.erase(testing_setup::kSourcePic);
+                fake.files[setFolder + "\\G6Q.DAT"] = "questions";
+                fake.files[setFolder + "\\G6PIC.DAT"] = "pictures";
+            }
+
+            ASSERT_EQ(runSetup(fake), setup::kCompleted);
+            for (const std::string& line : fake.log)
+                EXPECT_EQ(line.find(exePath + "G6JMR"), std::string::npos) << line;
+            if (installedByAnother) {
+                EXPECT_TRUE(logged(fake, "note 出題ファイルはインストール済み（" + setFolder +
+                                             "\\）：このアカウントの設定に記録しました"));
+                continue;
+            }
+            EXPECT_TRUE(inOrder(fake.log, {
+                "mkdir " + setFolder,
+                "copy D:\\配布\\G6Q.DAT -> " + setFolder + "\\G6Q.DAT",
+                "copy D:\\配布\\G6PIC.DAT -> " + setFolder + "\\G6PIC.DAT",
+                "compare D:\\配布\\G6Q.DAT = " + setFolder + "\\G6Q.DAT",
+                "copy " + setFolder + "\\G6Q.DAT -> " + store + "G6Q.DAT",
+                "copy " + setFolder + "\\G6PIC.DAT -> " + store + "G6PIC.DAT",
+                "save JIMORU\\SYSTEM\\G6SET=1",
+            })) << testing::PrintToString(fake.log);
+            EXPECT_EQ(fake.files[store + "G6Q.DAT"], "questions");
+            EXPECT_EQ(fake.files[store + "G6PIC.DAT"], "pictures");
+        }
+    }
+
+    // A folder the system cannot put in its normal form is an error of the
+    // checks: nothing is touched.
+    fake::FakePlatform odd;
+    arrangeRegisteredGame(odd);
+    odd.normalFolders["C:\\ジモルガ\\G6JMR"] =
+        std::unexpected(fake::FakePlatform::error("エラー 123: ファイル名が正しくありません。"));
+    EXPECT_EQ(runSetup(odd), setup::kUnexpectedError);
+    EXPECT_FALSE(loggedStartingWith(odd, "mkdir "));
+    EXPECT_FALSE(loggedStartingWith(odd, "copy "));
+}
+
 }  // namespace
