@@ -24,6 +24,8 @@
 namespace setup {
 
 inline constexpr char kElevatedCopySwitch[] = "/ElevatedCopy";
+// The game's program: the folder that holds it is the one the set folder is in.
+inline constexpr char kGameExe[] = "JIMORU.EXE";
 
 // How the elevated copy ends; apart from the setup's own exit codes, so that
 // neither is read as the other.
