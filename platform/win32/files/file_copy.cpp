@@ -194,6 +194,11 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
     FILETIME lastWrite{};
     const bool haveTime = GetFileTime(in, nullptr, nullptr, &lastWrite);
 
+    // Refused in a folder this user may not write (kPermissionDenied), the
+    // first step there: nothing else may answer first for such a folder.
+    auto temp = createTempBeside(target, tempPrefix, removeLeftovers);
+    if (!temp) return creationFailure(temp.error());
+
     // A folder is refused before anything is written (Wine running as root
     // would replace it); a read-only file of the set's is replaced all the same.
     const std::wstring targetPath = forApi(target);
@@ -211,11 +216,6 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
         if (!cleared) return std::unexpected(cleared.error());
         readOnly.emplace(std::move(*cleared));
     }
-
-    // Refused in a folder this user may not write (kPermissionDenied); the
-    // checks above keep that from meaning anything else.
-    auto temp = createTempBeside(target, tempPrefix, removeLeftovers);
-    if (!temp) return creationFailure(temp.error());
 
     if (auto copied = copyContents(in, size.QuadPart, temp->handle()); !copied) return copied;
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
