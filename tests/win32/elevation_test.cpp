@@ -391,8 +391,24 @@ TEST(HeldFolder, RemovesOnlyThisEditionsLeftoverTemporaryFiles) {
     removeLeftoverTempsIn(linked.get(), temps, tempPrefixOf("G6"));
     names = namesIn(temps);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"target", L"~g6copy~7~0.tmp"}));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"target", L"~g6copy~7~0.tmp"}));
     EXPECT_EQ(g6test::readWholeFile(temps + L"\\target"), "kept\n");
+
+    // Nor is a read-only file cleared that a link under the set's name leads to.
+    ASSERT_TRUE(SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_READONLY));
+    writeFile(base + L"\\source.dat", "new");
+    Win32Files files("G6");
+    EXPECT_FALSE(files.copyFile(toUtf8(base + L"\\source.dat"), toUtf8(temps + L"\\G6Q.DAT")));
+    const UniqueFile source(CreateFileW((base + L"\\source.dat").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(copyHandleIntoFolder(source.get(), linked.get(), temps, L"G6Q.DAT",
+                                      tempPrefixOf("G6")));
+    EXPECT_EQ(g6test::readWholeFile(temps + L"\\target"), "kept\n");
+    EXPECT_TRUE(GetFileAttributesW((temps + L"\\target").c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_NORMAL);
+    names = namesIn(temps);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"target", L"~g6copy~7~0.tmp"}));
 }
 
 TEST(ElevatedCopySystem, RefusesAFolderWhoseFinalPathIsNotTheOneAskedFor) {

@@ -212,7 +212,7 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
     };
     std::optional<ReadOnlyCleared> readOnly;
     if (const UniqueFile existing = openTarget()) {
-        auto cleared = ReadOnlyCleared::from(existing.get(), openTarget);
+        auto cleared = ReadOnlyCleared::from(existing.get(), target, openTarget);
         if (!cleared) return std::unexpected(cleared.error());
         readOnly.emplace(std::move(*cleared));
     }
@@ -309,7 +309,8 @@ Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& fo
     };
     std::optional<ReadOnlyCleared> readOnly;
     if (const UniqueHandle existing = openTarget()) {
-        auto cleared = ReadOnlyCleared::from(existing.get(), openTarget);
+        auto cleared = ReadOnlyCleared::from(existing.get(),
+                                             folderPath + L"\\" + std::wstring(name), openTarget);
         if (!cleared) return std::unexpected(cleared.error());
         readOnly.emplace(std::move(*cleared));
     }

@@ -147,14 +147,15 @@ ReadOnlyCleared::~ReadOnlyCleared() {
     if (target) SetFileInformationByHandle(target.get(), FileBasicInfo, &basic, sizeof basic);
 }
 
-Result<ReadOnlyCleared> ReadOnlyCleared::from(HANDLE target, Reopen reopen) {
+Result<ReadOnlyCleared> ReadOnlyCleared::from(HANDLE target, const std::wstring& path,
+                                              Reopen reopen) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(target, &info)) return lastFailure();
     const DWORD attributes = info.dwFileAttributes;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failure(ERROR_ACCESS_DENIED);
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return ReadOnlyCleared{};
-    // A link's attribute is the link's; what it leads to is not this edition's file.
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return failure(ERROR_ACCESS_DENIED);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !isAt(target, path))
+        return failure(ERROR_ACCESS_DENIED);
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;

@@ -57,10 +57,11 @@ public:
     ~ReadOnlyCleared();
 
     // `target` open with FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, not
-    // through a reparse point; `reopen` opens it so again, to put the
-    // attribute back (it must be closed for the replacement). A folder, and a
-    // reparse point that is read-only, are refused (ERROR_ACCESS_DENIED).
-    static Result<ReadOnlyCleared> from(HANDLE target, Reopen reopen);
+    // through a reparse point, as `path`; `reopen` opens it so again, to put
+    // the attribute back (it must be closed for the replacement). A folder is
+    // refused (ERROR_ACCESS_DENIED), and so is a read-only file that is a link
+    // or is not at `path` (a Wine link): what it leads to is not the set's.
+    static Result<ReadOnlyCleared> from(HANDLE target, const std::wstring& path, Reopen reopen);
     void done() { reopen_ = nullptr; }
 
 private:
