@@ -276,7 +276,8 @@ class SetupTest(SetupCase):
         self.confirm_then_answer(run, COMPLETION)
         self.assertEqual(0, run.wait())
         self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES,
-                          "メモ.txt": b"older, from a CD"}, harness.snapshot(self.set_dir(sandbox)))
+                          "メモ.txt": b"older, from a CD"},
+                         harness.snapshot(self.set_dir(sandbox)))
         self.assertEqual(0o444, os.stat(self.set_dir(sandbox, "メモ.txt")).st_mode & 0o777)
         self.assertEqual("1", sandbox.settings()["SYSTEM"].get("G6SET"))
 

@@ -228,6 +228,9 @@ TEST(ElevatedCopySystem, ReadsTheWholeFileThroughItsParentsHandleIntoTheCheckedF
     DWORD got = 0;
     ASSERT_TRUE(ReadFile(handle, skipped, sizeof skipped, &got, nullptr));
 
+    // Over an older file that is read-only, as a set copied from a CD is.
+    writeFile(folder + L"\\G6Q.DAT", "older");
+    ASSERT_TRUE(SetFileAttributesW((folder + L"\\G6Q.DAT").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(runChild(GetCurrentProcessId(), (*held)->handleValue(), folder), 0u);
     EXPECT_EQ(g6test::readWholeFile(folder + L"\\G6Q.DAT"), bytes);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{L"G6Q.DAT"});  // no temporary left
