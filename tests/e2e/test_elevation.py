@@ -440,19 +440,27 @@ class ElevationTest(SetupCase):
     def test_forged_parent_writes_only_into_a_games_folder(self):
         # A setup started suspended, never run, as the parent whose handle is
         # read: the parent check cannot tell that from the setup at work.
-        sandbox = self.sandbox()
-        run = self.setup_run(sandbox)
-        os.makedirs(sandbox.host_path("C:\\偽のゲーム\\JIMORU.EXE"))
+        # Under Wine the elevated copy has its user's rights, whose prefix
+        # holds C:\\windows: as an administrator's rights reach it.
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        forge = os.path.join(os.path.dirname(self.staged_driver), "forge_parent.exe")
+        shutil.copyfile(O["forge_parent"], forge)
+        os.chmod(forge, 0o755)
+        not_a_game = sandbox.host_path("C:\\偽のゲーム\\JIMORU.EXE")
+        os.makedirs(not_a_game)
+        chown_tree(os.path.dirname(not_a_game), sandbox.uid, sandbox.gid)
         folders = {
             "C:\\windows\\G6JMR": REFUSED,
             "C:\\windows\\system32\\G6JMR": REFUSED,
             "C:\\users\\Public\\G6JMR": REFUSED,
             "C:\\偽のゲーム\\G6JMR": REFUSED,  # its JIMORU.EXE a folder
-            run.game_dir + "G6JMR": 0,  # a game's: the forgery itself works
+            run.game_dir + "G6JMR": 0,  # a game's, writable here: the forgery works
         }
+        os.chmod(sandbox.host_path(run.game_dir), 0o777)
         for folder, code in folders.items():
             with self.subTest(folder):
-                forged = sandbox.spawn([O["forge_parent"], run.setup_dir + run.exe_name,
+                forged = sandbox.spawn([forge, run.setup_dir + run.exe_name,
                                         run.setup_dir + "G6Q.DAT", folder])
                 self.assertEqual(code, forged.wait(timeout=DEADLINE))
                 made = sandbox.host_path(folder)
