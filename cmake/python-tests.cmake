@@ -28,6 +28,7 @@ set(jimoru_test_artefacts
   --planted $<TARGET_FILE:planted_dll>
   --hold_file $<TARGET_FILE:hold_file>
   --fault_thread $<TARGET_FILE:fault_thread>
+  --forge_parent $<TARGET_FILE:forge_parent>
   --run_unseen $<TARGET_FILE:run_unseen>
   --registry_obstacle $<TARGET_FILE:registry_obstacle>)
 

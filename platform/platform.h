@@ -309,8 +309,9 @@ public:
     virtual Status adoptParent(std::uint32_t processId) = 0;
     // Makes `folder` where it is not there and opens it, and keeps it from
     // being moved. Refused unless the folder opened is `folder` itself on a
-    // local fixed drive, reached through no link or other reparse point.
-    virtual Status openSetFolder(const std::string& folder) = 0;
+    // local fixed drive, reached through no link or other reparse point, and
+    // its parent holds `gameExe` as a regular file: a game's folder.
+    virtual Status openSetFolder(const std::string& folder, const std::string& gameExe) = 0;
     // What the parent's file `handle` held when it was opened, as `name` in
     // the opened folder: a new temporary file there, moved over the old one.
     virtual Status copyFromParent(std::uint64_t handle, const std::string& name) = 0;

@@ -120,8 +120,10 @@ std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandL
         !isSetFolderOf(arguments[1], edition))
         return ElevatedCopyRequest{};
     const auto parent = parseDecimal(arguments[2], UINT32_MAX);
-    const auto question = parseDecimal(arguments[3], UINT64_MAX);
-    const auto picture = parseDecimal(arguments[4], UINT64_MAX);
+    // A 32-bit process's handles: a larger value is no handle of the setup's,
+    // and would be cut to its low bits.
+    const auto question = parseDecimal(arguments[3], UINT32_MAX);
+    const auto picture = parseDecimal(arguments[4], UINT32_MAX);
     if (!parent || *parent == 0 || !question || !picture || (*question == 0 && *picture == 0))
         return ElevatedCopyRequest{};
     std::string folder = arguments[1];
@@ -133,7 +135,7 @@ std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandL
 int runElevatedCopy(platform::ElevatedCopySystem& system, const Edition& edition,
                     const ElevatedCopyOrder& order) {
     if (!system.adoptParent(order.parent)) return kElevatedCopyRefused;
-    if (!system.openSetFolder(order.setFolder)) return kElevatedCopyRefused;
+    if (!system.openSetFolder(order.setFolder, kGameExe)) return kElevatedCopyRefused;
     const struct {
         std::uint64_t handle;
         std::string name;

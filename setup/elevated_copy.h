@@ -6,10 +6,11 @@
 //     /ElevatedCopy "<set folder>" <setup's process id> <question handle> <picture handle>
 //
 // and that process shows no window, touches no setting, deletes nothing but
-// its own temporary files and ends with one of the codes below. It trusts
-// nothing it is handed: it reads only through the handles of the setup that
-// started it (0: that file is not handed over), so nothing this user could not
-// read, and writes only into a set folder of its edition that it has checked.
+// its edition's temporary files and ends with one of the codes below. It
+// trusts nothing it is handed: it reads only through the handles of the setup
+// that started it (0: that file is not handed over), so nothing this user
+// could not read, and writes only into a set folder of its edition, beside the
+// game, that it has checked.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@
 namespace setup {
 
 inline constexpr char kElevatedCopySwitch[] = "/ElevatedCopy";
+// The game's program: the folder that holds it is the one the set folder is in.
+inline constexpr char kGameExe[] = "JIMORU.EXE";
 
 // How the elevated copy ends; apart from the setup's own exit codes, so that
 // neither is read as the other.

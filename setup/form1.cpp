@@ -32,7 +32,6 @@ const platform::FontSpec kCreationFont{"ＭＳ Ｐゴシック", 21.75f, true, t
 constexpr char kApp[] = "JIMORU";
 constexpr char kSystem[] = "SYSTEM";
 constexpr char kNotInstalled[] = "UnInst";
-constexpr char kGameExe[] = "JIMORU.EXE";
 constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
 constexpr char kQuitRequested[] = "外から終了を求められました（WM_QUIT）";
 

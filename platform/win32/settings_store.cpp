@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
@@ -42,7 +44,7 @@ Result<std::string> Win32SettingsStore::get(const std::string& app, const std::s
             return BufferFill{ERROR_MORE_DATA, bytes / sizeof(wchar_t) + 2};
         // A dangling half character is dropped.
         return BufferFill{static_cast<DWORD>(queried), bytes / sizeof(wchar_t)};
-    });
+    }, SIZE_MAX);  // the store says the size it needs: no bound of a path's
     if (!stored && stored.error() == ERROR_FILE_NOT_FOUND) return fallback;
     if (!stored) return failure(stored.error());
     if (type != REG_SZ && type != REG_EXPAND_SZ)

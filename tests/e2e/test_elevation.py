@@ -222,14 +222,14 @@ class ElevationTest(SetupCase):
         self.addCleanup(sandbox.stop)
         return sandbox.start()
 
-    def protected_run(self, sandbox, **layout):
+    def protected_run(self, sandbox, game_dir=PROTECTED_GAME_DIR, **layout):
         """The game in Program Files (x86), root's and not writable; the setup
         beside its data in a folder of the user's."""
         run = harness.SetupRun(sandbox, O["setup"], O["standin"]).lay_out(
-            game_dir=PROTECTED_GAME_DIR, **layout)
+            game_dir=game_dir, **layout)
         chown_tree(run.host_path(), sandbox.uid, sandbox.gid)
-        for folder in (run.sandbox.host_path(PROTECTED_GAME_DIR),
-                       os.path.dirname(run.sandbox.host_path(PROTECTED_GAME_DIR).rstrip("/"))):
+        for folder in (run.sandbox.host_path(game_dir),
+                       os.path.dirname(run.sandbox.host_path(game_dir).rstrip("/"))):
             os.chown(folder, 0, 0)
             os.chmod(folder, 0o755)
         # Really refused: the user may not make a folder in the game's.
@@ -331,6 +331,76 @@ class ElevationTest(SetupCase):
         finally:
             os.kill(pid, signal.SIGCONT)
 
+    def test_set_folder_of_300_characters_installs(self):
+        sandbox = self.user_sandbox()
+        game_dir = PROTECTED_GAME_DIR
+        while len(game_dir) < 300 - len("深い階層のフォルダー\\G6JMR"):
+            game_dir += "深い階層のフォルダー\\"
+        game_dir += "a" * (300 - len(game_dir + "\\G6JMR")) + "\\"
+        self.assertEqual(300, len(game_dir + "G6JMR"))
+        run = self.protected_run(sandbox, game_dir=game_dir)
+        self.gate(run, on_start=self.make_writable_at_start(sandbox.host_path(game_dir)))
+
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
+                         harness.snapshot(run.set_path()))
+        self.assertEqual("1", sandbox.settings()["SYSTEM"].get("G6SET"))
+
+    def test_killed_elevated_copy_leaves_no_temporary_file_after_a_rerun(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        os.mkdir(run.set_path(), 0o755)
+        harness.write(run.host_path("G6Q.DAT"), os.urandom(64 * MiB))
+        temps = os.path.join(run.set_path(), TEMP_PATTERN)
+
+        def kill_mid_file(pid):
+            os.chmod(run.set_path(), 0o777)
+
+            def in_copy():
+                harness.wait_until(lambda: glob.glob(temps), interval=0.001)
+                os.kill(pid, signal.SIGKILL)
+            threading.Thread(target=in_copy, daemon=True).start()
+
+        self.gate(run, on_start=kill_mid_file)
+        run.start()
+        self.confirm_then_answer(run, QUESTION_NOT_COPIED)
+        self.assertEqual(8, run.wait())
+        self.assertTrue(glob.glob(temps), "the kill left no temporary file")
+        # The set folder an administrator's again, where the setup may not delete.
+        chown_tree(run.set_path(), 0, 0)
+        os.chmod(run.set_path(), 0o755)
+
+        self.gate(run, on_start=self.make_writable_at_start(run.set_path()))
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual(["G6PIC.DAT", "G6Q.DAT"], sorted(os.listdir(run.set_path())))
+
+    def test_read_only_older_set_is_replaced_by_the_elevated_copy(self):
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        os.mkdir(run.set_path(), 0o755)
+        older = ("G6Q.DAT", "G6PIC.DAT")
+        for name in older:
+            harness.write(run.set_path(name), b"older, from a CD")
+            os.chmod(run.set_path(name), 0o444)
+
+        def as_an_administrator(pid):
+            # Who may write the folder may clear a file's attribute; under
+            # Wine only the file's owner may.
+            os.chmod(run.set_path(), 0o777)
+            for name in older:
+                os.chown(run.set_path(name), sandbox.uid, sandbox.gid)
+
+        self.gate(run, on_start=as_an_administrator)
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES},
+                         harness.snapshot(run.set_path()))
+
     # -- the elevated copy started by hand
 
     def test_forged_elevated_copy_refuses(self):
@@ -366,6 +436,38 @@ class ElevationTest(SetupCase):
         codes = [e["code"] for e in events if e.kind == "exited"]
         self.assertEqual(dict.fromkeys(forged, str(REFUSED)), dict(zip(forged, codes)))
         self.assertEqual(before, self.state(run), "a refused elevated copy changed something")
+
+    def test_forged_parent_writes_only_into_a_games_folder(self):
+        # A setup started suspended, never run, as the parent whose handle is
+        # read: the parent check cannot tell that from the setup at work.
+        # Under Wine the elevated copy has its user's rights, whose prefix
+        # holds C:\\windows: as an administrator's rights reach it.
+        sandbox = self.user_sandbox()
+        run = self.protected_run(sandbox)
+        forge = os.path.join(os.path.dirname(self.staged_driver), "forge_parent.exe")
+        shutil.copyfile(O["forge_parent"], forge)
+        os.chmod(forge, 0o755)
+        not_a_game = sandbox.host_path("C:\\偽のゲーム\\JIMORU.EXE")
+        os.makedirs(not_a_game)
+        chown_tree(os.path.dirname(not_a_game), sandbox.uid, sandbox.gid)
+        folders = {
+            "C:\\windows\\G6JMR": REFUSED,
+            "C:\\windows\\system32\\G6JMR": REFUSED,
+            "C:\\users\\Public\\G6JMR": REFUSED,
+            "C:\\偽のゲーム\\G6JMR": REFUSED,  # its JIMORU.EXE a folder
+            run.game_dir + "G6JMR": 0,  # a game's, writable here: the forgery works
+        }
+        os.chmod(sandbox.host_path(run.game_dir), 0o777)
+        for folder, code in folders.items():
+            with self.subTest(folder):
+                forged = sandbox.spawn([forge, run.setup_dir + run.exe_name,
+                                        run.setup_dir + "G6Q.DAT", folder])
+                self.assertEqual(code, forged.wait(timeout=DEADLINE))
+                made = sandbox.host_path(folder)
+                if code == 0:
+                    self.assertEqual({"G6Q.DAT": QUESTION_BYTES}, harness.snapshot(made))
+                else:
+                    self.assertFalse(os.path.exists(made), "the elevated copy made the folder")
 
     # -- what the elevated copy will not be turned to
 

@@ -263,33 +263,43 @@ class SetupTest(SetupCase):
         self.assertEqual(QUESTION_BYTES, harness.read(os.path.join(source, "G6Q.DAT")))
         self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
 
+    def test_read_only_older_set_is_replaced(self):
+        # A set once copied from a CD keeps the attribute; the family's own
+        # read-only file beside it is left as it is.
+        sandbox = self.sandbox()
+        os.makedirs(self.set_dir(sandbox))
+        for name in ("G6Q.DAT", "G6PIC.DAT", "メモ.txt"):
+            harness.write(self.set_dir(sandbox, name), b"older, from a CD")
+            os.chmod(self.set_dir(sandbox, name), 0o444)
+        run = self.setup_run(sandbox)
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        self.assertEqual({"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES,
+                          "メモ.txt": b"older, from a CD"},
+                         harness.snapshot(self.set_dir(sandbox)))
+        self.assertEqual(0o444, os.stat(self.set_dir(sandbox, "メモ.txt")).st_mode & 0o777)
+        self.assertEqual("1", sandbox.settings()["SYSTEM"].get("G6SET"))
+
     def test_picture_not_writable(self):
-        def directory(path):
-            os.makedirs(path)
+        # A folder under its name.
+        sandbox = self.sandbox()
+        target = self.set_dir(sandbox, "G6PIC.DAT")
+        os.makedirs(self.set_dir(sandbox))
+        os.makedirs(target)
+        before = harness.snapshot(self.set_dir(sandbox))
+        run = self.setup_run(sandbox)
+        sources = harness.snapshot(sandbox.host_path(run.setup_dir))
+        run.start()
+        self.confirm_then_answer(run, PICTURE_NOT_COPIED)
+        self.assertEqual(9, run.wait())
 
-        def read_only(path):
-            harness.write(path, b"earlier pictures")
-            os.chmod(path, 0o444)
-
-        for block in (directory, read_only):
-            with self.subTest(target=block.__name__):
-                sandbox = self.sandbox(name=f"test_picture_not_writable_{block.__name__}")
-                target = self.set_dir(sandbox, "G6PIC.DAT")
-                os.makedirs(self.set_dir(sandbox))
-                block(target)
-                before = harness.snapshot(self.set_dir(sandbox))
-                run = self.setup_run(sandbox)
-                sources = harness.snapshot(sandbox.host_path(run.setup_dir))
-                run.start()
-                self.confirm_then_answer(run, PICTURE_NOT_COPIED)
-                self.assertEqual(9, run.wait())
-
-                self.assertEqual(sources, harness.snapshot(sandbox.host_path(run.setup_dir)))
-                after = harness.snapshot(self.set_dir(sandbox))
-                self.assertEqual(QUESTION_BYTES, after.pop("G6Q.DAT", None))
-                self.assertEqual(before, after, "the blocked target changed, or a file was left")
-                self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
-                self.assertNotIn("G6JMR", sandbox.settings())
+        self.assertEqual(sources, harness.snapshot(sandbox.host_path(run.setup_dir)))
+        after = harness.snapshot(self.set_dir(sandbox))
+        self.assertEqual(QUESTION_BYTES, after.pop("G6Q.DAT", None))
+        self.assertEqual(before, after, "the blocked target changed, or a file was left")
+        self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
+        self.assertNotIn("G6JMR", sandbox.settings())
 
 
 for _name, (_layout, _message, _code) in CHECK_FAILURES.items():

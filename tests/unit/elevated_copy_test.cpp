@@ -101,11 +101,15 @@ TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
         {"4242 256 257", true},
         {"4242 0 257", true},  // the question file not handed over
         {"4242 256 0", true},
-        {"4294967295 18446744073709551615 1", true},
+        {"4294967295 4294967295 1", true},
         {"4242 0 0", false},  // nothing to copy
         {"0 256 257", false},
         {"4294967296 256 257", false},
-        {"4242 18446744073709551616 257", false},
+        // A handle or id past 32 bits, never cut to its low bits (24).
+        {"4294967320 256 257", false},
+        {"4242 4294967320 257", false},
+        {"4242 256 4294967320", false},
+        {"4242 18446744073709551615 257", false},
         {"4242 0256 257", false},
         {"4242 -1 257", false},
         {"4242 +1 257", false},
@@ -123,7 +127,7 @@ TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
     EXPECT_FALSE(setup::elevatedCopyRequest("", kG6).has_value());
 
     // What the setup passes reads back as it was.
-    const setup::ElevatedCopyOrder order{R"(C:\a b\G6JMR)", 77, 0, 0xFFFFFFFF0};
+    const setup::ElevatedCopyOrder order{R"(C:\a b\G6JMR)", 77, 0, 0xFFFFFFFF};
     const auto read = setup::elevatedCopyRequest(
         setup::elevatedCopyArguments(
             setup::ElevatedCopyOrder{order.setFolder, order.parent, 5, order.picture}),
@@ -132,7 +136,7 @@ TEST(ElevatedCopyRequest, TakesTheSetupsIdAndHandlesAsPlainNumbers) {
     EXPECT_EQ(read->order->setFolder, order.setFolder);
     EXPECT_EQ(read->order->parent, 77u);
     EXPECT_EQ(read->order->question, 5u);
-    EXPECT_EQ(read->order->picture, 0xFFFFFFFF0u);
+    EXPECT_EQ(read->order->picture, 0xFFFFFFFFu);
 }
 
 TEST(ElevatedCopyRequest, SplitsTheArgumentsAsTheSystemDoes) {
@@ -186,8 +190,8 @@ struct FakeElevatedSystem final : platform::ElevatedCopySystem {
     platform::Status adoptParent(std::uint32_t id) override {
         return step("parent " + std::to_string(id), "parent");
     }
-    platform::Status openSetFolder(const std::string& folder) override {
-        return step("folder " + folder, "folder");
+    platform::Status openSetFolder(const std::string& folder, const std::string& gameExe) override {
+        return step("folder " + folder + " beside " + gameExe, "folder");
     }
     platform::Status copyFromParent(std::uint64_t handle, const std::string& name) override {
         return step("copy " + std::to_string(handle) + " " + name, name);
@@ -200,7 +204,7 @@ TEST(ElevatedCopy, ChecksItsParentAndFolderBeforeItCopiesThroughTheParentsHandle
     EXPECT_EQ(setup::runElevatedCopy(system, kG6, order), setup::kBothCopied);
     EXPECT_EQ(system.log, (std::vector<std::string>{
                               "parent 4242",
-                              "folder C:\\ジモルガ\\G6JMR",
+                              "folder C:\\ジモルガ\\G6JMR beside JIMORU.EXE",
                               "copy 256 G6Q.DAT",
                               "copy 257 G6PIC.DAT",
                           }));

@@ -56,7 +56,7 @@ struct ElevatedOnFake final : platform::ElevatedCopySystem {
         if (id != fake.ownProcessId) return std::unexpected(fake::FakePlatform::error());
         return {};
     }
-    platform::Status openSetFolder(const std::string& path) override {
+    platform::Status openSetFolder(const std::string& path, const std::string&) override {
         folder = path;
         fake.folders.insert(path);
         return {};

@@ -5,15 +5,20 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "platform/win32/files/elevated_copy_system.h"
+#include "platform/win32/files/file_copy.h"
 #include "platform/win32/files/files.h"
+#include "platform/win32/files/held_folder.h"
+#include "platform/win32/files/api_path.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/command_line.h"
 #include "platform/win32/system/text.h"
+#include "platform/win32/system/growing_buffer.h"
 #include "platform/win32/system/message_wait.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/command_line.h"
@@ -211,6 +216,7 @@ TEST(ElevatedCopySystem, ReadsTheWholeFileThroughItsParentsHandleIntoTheCheckedF
     std::string bytes(700 * 1024, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     writeFile(base + L"\\source.dat", bytes);
+    writeFile(base + L"\\JIMORU.EXE", "game");
 
     platform::win32::Win32Files files("G6");
     auto held = files.holdForReading(toUtf8(base + L"\\source.dat"));
@@ -222,17 +228,190 @@ TEST(ElevatedCopySystem, ReadsTheWholeFileThroughItsParentsHandleIntoTheCheckedF
     DWORD got = 0;
     ASSERT_TRUE(ReadFile(handle, skipped, sizeof skipped, &got, nullptr));
 
+    // Over an older file that is read-only, as a set copied from a CD is.
+    writeFile(folder + L"\\G6Q.DAT", "older");
+    ASSERT_TRUE(SetFileAttributesW((folder + L"\\G6Q.DAT").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(runChild(GetCurrentProcessId(), (*held)->handleValue(), folder), 0u);
     EXPECT_EQ(g6test::readWholeFile(folder + L"\\G6Q.DAT"), bytes);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{L"G6Q.DAT"});  // no temporary left
 
-    // Not its parent's id; not a file's handle.
+    // Not its parent's id; not a file's handle; a handle that may not read,
+    // which the elevated copy could otherwise duplicate with more rights.
     EXPECT_EQ(runChild(GetCurrentProcessId() ^ 0x40, (*held)->handleValue(), folder), 1u);
     const platform::win32::UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    EXPECT_EQ(runChild(GetCurrentProcessId(),
-                       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(event.get())),
-                       folder),
-              3u);
+    const auto valueOf = [](HANDLE h) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
+    };
+    EXPECT_EQ(runChild(GetCurrentProcessId(), valueOf(event.get()), folder), 3u);
+    writeFile(base + L"\\secret.dat", "not to be read");
+    const platform::win32::UniqueFile writeOnly(CreateFileW(
+        (base + L"\\secret.dat").c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writeOnly);
+    EXPECT_EQ(runChild(GetCurrentProcessId(), valueOf(writeOnly.get()), folder), 3u);
+    EXPECT_EQ(g6test::readWholeFile(folder + L"\\G6Q.DAT"), bytes);
+
+    // Only into a game's folder: none beside it, or one that is no file.
+    ASSERT_TRUE(DeleteFileW((base + L"\\JIMORU.EXE").c_str()));
+    EXPECT_EQ(runChild(GetCurrentProcessId(), (*held)->handleValue(), folder), 2u);
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\JIMORU.EXE").c_str(), nullptr));
+    EXPECT_EQ(runChild(GetCurrentProcessId(), (*held)->handleValue(), folder), 2u);
+    EXPECT_EQ(g6test::readWholeFile(folder + L"\\G6Q.DAT"), bytes);
+}
+
+// The system's answers of a length, at the longest path it gives.
+TEST(GrowingBuffer, GrowsToTheLongestPathAndNoFurther) {
+    using platform::win32::fillByLength;
+    size_t largest = 0;
+    // Wine's GetFinalPathNameByHandleW past MAX_PATH: more, whatever the buffer.
+    const auto never = fillByLength([&](wchar_t*, DWORD size) {
+        largest = std::max<size_t>(largest, size);
+        SetLastError(ERROR_MORE_DATA);
+        return DWORD{0};
+    });
+    ASSERT_FALSE(never);
+    EXPECT_EQ(never.error(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(largest, 32768u);
+    const auto needing = [](DWORD characters) {
+        return [characters](wchar_t* buffer, DWORD size) {
+            if (size <= characters) return characters + 1;
+            std::fill_n(buffer, characters, L'x');
+            buffer[characters] = L'\0';
+            return characters;
+        };
+    };
+    const auto longest = fillByLength(needing(32767));
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(longest->size(), 32767u);
+    EXPECT_EQ(fillByLength(needing(32768)).error(),
+              static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+platform::win32::UniqueHandle openFolder(const std::wstring& folder, DWORD share) {
+    return platform::win32::UniqueHandle(CreateFileW(
+        folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Each file made, moved and deleted in the held folder by its name there.
+TEST(HeldFolder, CreatesMovesAndDeletesThroughTheFoldersHandle) {
+    using namespace platform::win32;
+    const std::wstring base = freshFolder(L"jimoru-held");
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\G6JMR").c_str(), nullptr));
+    writeFile(base + L"\\G6JMR\\G6Q.DAT", "old");
+    const UniqueHandle folder = openFolder(base + L"\\G6JMR", kShareAll);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(isAt(folder.get(), base + L"\\g6jmr"));
+    EXPECT_FALSE(isAt(folder.get(), base));
+
+    auto temp = openInFolder(folder.get(), L"new.tmp", GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE);
+    ASSERT_TRUE(temp) << temp.error().description;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(temp->get(), "new", 3, &written, nullptr));
+    EXPECT_FALSE(openInFolder(folder.get(), L"new.tmp", GENERIC_WRITE, kShareAll, FILE_CREATE,
+                              FILE_NON_DIRECTORY_FILE));  // made new, never opened
+    const auto renamed = renameInFolder(temp->get(), folder.get(), L"G6Q.DAT");
+    ASSERT_TRUE(renamed) << renamed.error().description;
+    temp->reset();
+    EXPECT_EQ(g6test::readWholeFile(base + L"\\G6JMR\\G6Q.DAT"), "new");
+
+    auto doomed = openInFolder(folder.get(), L"doomed.tmp", GENERIC_WRITE | DELETE, 0,
+                               FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+    ASSERT_TRUE(doomed);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ASSERT_TRUE(SetFileInformationByHandle(doomed->get(), FileDispositionInfo, &disposition,
+                                           sizeof disposition));
+    doomed->reset();
+    EXPECT_EQ(namesIn(base + L"\\G6JMR"), std::vector<std::wstring>{L"G6Q.DAT"});
+
+    // One name in the folder, never a way out of it.
+    for (const wchar_t* name : {L"..", L".", L"..\\x", L"C:\\x", L"a/b"}) {
+        EXPECT_FALSE(openInFolder(folder.get(), name, GENERIC_WRITE, 0, FILE_CREATE,
+                                  FILE_NON_DIRECTORY_FILE));
+        EXPECT_FALSE(renameInFolder(folder.get(), folder.get(), name));
+    }
+
+    // The folder moved away (this test's handle lets it) and another put under
+    // its name: what is made goes into the folder held. (Wine renames by the
+    // name the folder had when it was opened, so that is shown above.)
+    ASSERT_TRUE(MoveFileW((base + L"\\G6JMR").c_str(), (base + L"\\moved").c_str()));
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\G6JMR").c_str(), nullptr));
+    EXPECT_TRUE(openInFolder(folder.get(), L"made.tmp", GENERIC_WRITE, 0, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE));
+    std::vector<std::wstring> names = namesIn(base + L"\\moved");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"made.tmp"}));
+    EXPECT_TRUE(namesIn(base + L"\\G6JMR").empty());
+}
+
+// What a killed elevated copy left: its own temporary files, and only those.
+TEST(HeldFolder, RemovesOnlyThisEditionsLeftoverTemporaryFiles) {
+    using namespace platform::win32;
+    const std::wstring base = freshFolder(L"jimoru-leftovers");
+    // Deep, past what Wine's GetFinalPathNameByHandleW answers.
+    std::wstring folder = base;
+    while (folder.size() < 300) {
+        folder += L"\\a folder of thirty characters";
+        ASSERT_TRUE(CreateDirectoryW(forApi(folder).c_str(), nullptr));
+    }
+    folder += L"\\G6JMR";
+    ASSERT_TRUE(CreateDirectoryW(forApi(folder).c_str(), nullptr));
+    const auto in = [&](const wchar_t* name) { return forApi(folder + L"\\" + name); };
+    for (const wchar_t* name : {L"~g6copy~4242~0.tmp", L"~g6copy~17~99.tmp", L"~g3copy~4242~0.tmp",
+                                L"~g6copy~4242~100.tmp", L"~g6copy~-1~0.tmp", L"keep.dat",
+                                L"G6Q.DAT"})
+        writeFile(in(name), "half");
+    ASSERT_TRUE(CreateDirectoryW(in(L"~g6copy~4242~1.tmp").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(in(L"~g6copy~4242~2.tmp").c_str(), in(L"keep.dat").c_str(),
+                                nullptr));
+    // One a copy still running holds.
+    const UniqueFile running(CreateFileW(in(L"~g6copy~9~0.tmp").c_str(), GENERIC_WRITE, 0,
+                                         nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(running);
+
+    const UniqueHandle held = openFolder(forApi(folder), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(held);
+    removeLeftoverTempsIn(held.get(), folder, tempPrefixOf("G6"));
+    std::vector<std::wstring> names = namesIn(forApi(folder));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"keep.dat", L"~g3copy~4242~0.tmp",
+                                                L"~g6copy~-1~0.tmp", L"~g6copy~4242~1.tmp",
+                                                L"~g6copy~4242~100.tmp", L"~g6copy~4242~2.tmp",
+                                                L"~g6copy~9~0.tmp"}));
+    EXPECT_EQ(g6test::readWholeFile(in(L"keep.dat")), "half");
+
+    // A link under the name (the host's: Wine makes none) and what it leads to.
+    wchar_t links[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"JIMORU_LINKS", links, MAX_PATH);
+    ASSERT_GT(length, 0u) << "JIMORU_LINKS is not set";
+    std::wstring temps = std::wstring(links, length) + L"\\temps";
+    std::replace(temps.begin(), temps.end(), L'/', L'\\');
+    const UniqueHandle linked = openFolder(temps, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(linked);
+    removeLeftoverTempsIn(linked.get(), temps, tempPrefixOf("G6"));
+    names = namesIn(temps);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"target", L"~g6copy~7~0.tmp"}));
+    EXPECT_EQ(g6test::readWholeFile(temps + L"\\target"), "kept\n");
+
+    // Nor is a read-only file cleared that a link under the set's name leads to.
+    ASSERT_TRUE(SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_READONLY));
+    writeFile(base + L"\\source.dat", "new");
+    Win32Files files("G6");
+    EXPECT_FALSE(files.copyFile(toUtf8(base + L"\\source.dat"), toUtf8(temps + L"\\G6Q.DAT")));
+    const UniqueFile source(CreateFileW((base + L"\\source.dat").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(copyHandleIntoFolder(source.get(), linked.get(), temps, L"G6Q.DAT",
+                                      tempPrefixOf("G6")));
+    EXPECT_EQ(g6test::readWholeFile(temps + L"\\target"), "kept\n");
+    EXPECT_TRUE(GetFileAttributesW((temps + L"\\target").c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_NORMAL);
+    names = namesIn(temps);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"target", L"~g6copy~7~0.tmp"}));
 }
 
 TEST(ElevatedCopySystem, RefusesAFolderWhoseFinalPathIsNotTheOneAskedFor) {
@@ -256,7 +435,8 @@ TEST(ElevatedCopySystem, RefusesAFolderWhoseFinalPathIsNotTheOneAskedFor) {
 
     // And the elevated copy refuses to work there at all.
     platform::win32::Win32ElevatedCopySystem system("G6");
-    EXPECT_FALSE(system.openSetFolder(toUtf8(shortParent + L"\\G6JMR")).has_value());
+    writeFile(longParent + L"\\JIMORU.EXE", "game");
+    EXPECT_FALSE(system.openSetFolder(toUtf8(shortParent + L"\\G6JMR"), "JIMORU.EXE"));
     EXPECT_FALSE(platform::win32::openCheckedFolder(L"\\\\server\\share\\G6JMR").has_value());
 }
 
@@ -288,7 +468,7 @@ int main(int argc, char** argv) {
     if (arguments.size() == 4 && arguments[0] == toUtf8(kElevatedCopy)) {
         platform::win32::Win32ElevatedCopySystem system("G6");
         if (!system.adoptParent(static_cast<std::uint32_t>(std::stoul(arguments[1])))) return 1;
-        if (!system.openSetFolder(arguments[3])) return 2;
+        if (!system.openSetFolder(arguments[3], "JIMORU.EXE")) return 2;
         if (!system.copyFromParent(std::stoull(arguments[2]), "G6Q.DAT")) return 3;
         return 0;
     }

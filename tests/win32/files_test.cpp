@@ -593,17 +593,19 @@ TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
     writeFile(at("G6JMR\\G6PIC.DAT\\inside"), "kept");
 
     struct Case {
+        std::string source;
         std::string target;
         DWORD system;
     };
     const Case cases[] = {
-        {at("G6JMR\\G6Q.DAT"), ERROR_ACCESS_DENIED},  // read-only
-        {at("G6JMR\\G6PIC.DAT"), ERROR_ACCESS_DENIED},  // a folder
-        {at("NoFolder\\G6Q.DAT"), ERROR_PATH_NOT_FOUND},
+        // A read-only target is replaced, but not by a source that fails to read.
+        {"Z:\\proc\\version", at("G6JMR\\G6Q.DAT"), ERROR_READ_FAULT},
+        {at("G6Q.DAT"), at("G6JMR\\G6PIC.DAT"), ERROR_ACCESS_DENIED},  // a folder
+        {at("G6Q.DAT"), at("NoFolder\\G6Q.DAT"), ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const auto copied = files.copyFile(at("G6Q.DAT"), c.target);
+        const auto copied = files.copyFile(c.source, c.target);
         ASSERT_FALSE(copied);
         EXPECT_EQ(copied.error().system, c.system);
         EXPECT_NE(copied.error().number, platform::kFileNotFound);
@@ -617,6 +619,27 @@ TEST_F(FilesTest, FailedCopyIsNeverFileNotFoundAndLeavesTheTargetAsItWas) {
     EXPECT_EQ(readFile(at("G6JMR\\G6PIC.DAT\\inside")), "kept");
     EXPECT_EQ(namesIn(at("G6JMR")), (std::set<std::string>{"G6PIC.DAT", "G6Q.DAT"}));
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"G6JMR", "G6Q.DAT"}));
+}
+
+// A set once copied from a CD keeps the read-only attribute; Windows would
+// refuse to replace it. The set's own file is replaced, nothing beside it touched.
+TEST_F(FilesTest, AReadOnlyOlderFileIsReplaced) {
+    writeFile(at("G6Q.DAT"), "new");
+    ASSERT_TRUE(CreateDirectoryW(toWide(at("G6JMR")).c_str(), nullptr));
+    for (const char* name : {"G6Q.DAT", "メモ.txt"}) {
+        writeFile(at("G6JMR\\") + name, "old");
+        ASSERT_TRUE(SetFileAttributesW(toWide(at("G6JMR\\") + name).c_str(),
+                                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    }
+    const auto copied = files.copyFile(at("G6Q.DAT"), at("G6JMR\\G6Q.DAT"));
+    ASSERT_TRUE(copied) << copied.error().description;
+    EXPECT_EQ(readFile(at("G6JMR\\G6Q.DAT")), "new");
+    EXPECT_FALSE(GetFileAttributesW(toWide(at("G6JMR\\G6Q.DAT")).c_str()) &
+                 FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(readFile(at("G6JMR\\メモ.txt")), "old");
+    EXPECT_TRUE(GetFileAttributesW(toWide(at("G6JMR\\メモ.txt")).c_str()) &
+                FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(namesIn(at("G6JMR")), (std::set<std::string>{"G6Q.DAT", "メモ.txt"}));
 }
 
 // A source that reads other than its size says is a fault of the reading, not

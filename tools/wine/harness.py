@@ -549,6 +549,7 @@ ARTEFACTS = {
     "planted": "the DLL planted beside the setup",
     "hold_file": "the program that holds a file open",
     "fault_thread": "the program that starts a faulting thread in another",
+    "forge_parent": "the program that starts an elevated copy with a forged parent",
     "run_unseen": "the program that runs another in a window station no one sees",
     "registry_obstacle": "the program that puts obstacles in the settings store",
 }

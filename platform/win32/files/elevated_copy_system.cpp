@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <optional>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
 #include "platform/win32/files/files.h"
+#include "platform/win32/files/held_folder.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
 #include "platform/win32/system/program_path.h"
@@ -22,11 +24,6 @@
 namespace platform::win32 {
 
 namespace {
-
-bool sameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 std::optional<DWORD> parentProcessId() {
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -75,15 +72,13 @@ bool sameFileByName(const std::wstring& a, const std::wstring& b) {
            infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
-std::optional<std::wstring> finalPathOf(HANDLE file) {
-    auto path = fillByLength([&](wchar_t* buffer, DWORD size) {
-        return GetFinalPathNameByHandleW(file, buffer, size,
-                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
-    if (!path) return std::nullopt;
-    std::wstring result = std::move(*path);
-    if (result.starts_with(LR"(\\?\)")) result.erase(0, 4);
-    return result;
+// Whether `handle` was opened with `access`, as the system granted it.
+bool grants(HANDLE handle, ACCESS_MASK access) {
+    PUBLIC_OBJECT_BASIC_INFORMATION info{};
+    ULONG returned = 0;
+    if (NtQueryObject(handle, ObjectBasicInformation, &info, sizeof info, &returned) < 0)
+        return false;
+    return (info.GrantedAccess & access) == access;
 }
 
 }  // namespace
@@ -134,10 +129,9 @@ Result<std::vector<UniqueHandle>> openFolderWithoutLinks(const std::wstring& fol
             return failure(ERROR_CANT_ACCESS_FILE);
         parts.push_back(std::move(opened));
     }
-    // What the system resolved the name to: where a link on the way was not
-    // told as a reparse point (Wine's links), this is where it shows.
-    const auto final = finalPathOf(parts.back().get());
-    if (!final || !sameIgnoringCase(*final, folder)) return failure(ERROR_CANT_ACCESS_FILE);
+    // Where a link on the way was not told as a reparse point (Wine's links),
+    // the path the system resolved the name to shows it.
+    if (!isAt(parts.back().get(), folder)) return failure(ERROR_CANT_ACCESS_FILE);
     return parts;
 }
 
@@ -162,7 +156,8 @@ Status Win32ElevatedCopySystem::adoptParent(std::uint32_t processId) {
     return {};
 }
 
-Status Win32ElevatedCopySystem::openSetFolder(const std::string& folder) {
+Status Win32ElevatedCopySystem::openSetFolder(const std::string& folder,
+                                              const std::string& gameExe) {
     auto wide = fullPath(folder);
     if (!wide) return std::unexpected(wide.error());
     // The parts above it first, so the folder is made in a checked place.
@@ -170,9 +165,24 @@ Status Win32ElevatedCopySystem::openSetFolder(const std::string& folder) {
     if (slash == std::wstring::npos || slash < 3) return failure(ERROR_BAD_PATHNAME);
     auto above = openCheckedFolder(wide->substr(0, slash));
     if (!above) return std::unexpected(above.error());
-    if (!CreateDirectoryW(forApi(*wide).c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS)
-        return lastFailure();
+    const HANDLE parent = above->back().get();
+    // Only a game's folder, as the setup's own checks require: one that holds
+    // the game's program, a file and no link.
+    const auto game = openInFolder(parent, toWide(gameExe), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (!game) return std::unexpected(game.error());
+    BY_HANDLE_FILE_INFORMATION gameInfo;
+    if (GetFileType(game->get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(game->get(), &gameInfo) ||
+        (gameInfo.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        !isAt(game->get(), wide->substr(0, slash + 1) + toWide(gameExe)))
+        return failure(ERROR_FILE_NOT_FOUND);
+    // Made in the parent held open, not by a name looked up again.
+    const auto made = openInFolder(parent, wide->substr(slash + 1), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF,
+                                   FILE_DIRECTORY_FILE);
+    if (!made) return std::unexpected(made.error());
     auto parts = openCheckedFolder(*wide);
     if (!parts) return std::unexpected(parts.error());
     folder_ = std::move(*wide);
@@ -184,19 +194,25 @@ Status Win32ElevatedCopySystem::copyFromParent(std::uint64_t handle, const std::
     if (!parent_ || path_.empty()) return failure(ERROR_INVALID_HANDLE);
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
         return failure(ERROR_INVALID_NAME);
+    // A 32-bit process's handle, never cut to its low bits.
+    if (handle == 0 || handle > UINT32_MAX) return failure(ERROR_INVALID_HANDLE);
     HANDLE duplicated = nullptr;
+    // With the access the parent was granted: asking for more could be
+    // granted to an administrator where the user was refused.
     if (!DuplicateHandle(parent_.get(),
                          reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)),
-                         GetCurrentProcess(), &duplicated, GENERIC_READ, FALSE, 0))
+                         GetCurrentProcess(), &duplicated, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return lastFailure();
     const UniqueFile source(duplicated);
+    if (!grants(source.get(), FILE_READ_DATA)) return failure(ERROR_ACCESS_DENIED);
     // Only a file on a disk: not a pipe, a device, a folder or a process.
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(source.get()) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(source.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return failure(ERROR_INVALID_HANDLE);
-    return copyHandleThenReplace(source.get(), folder_ + L"\\" + toWide(name), tempPrefix_);
+    return copyHandleIntoFolder(source.get(), path_.back().get(), folder_, toWide(name),
+                                tempPrefix_);
 }
 
 }  // namespace platform::win32

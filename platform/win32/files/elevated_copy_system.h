@@ -17,7 +17,7 @@ public:
     explicit Win32ElevatedCopySystem(std::string_view setCode);
 
     Status adoptParent(std::uint32_t processId) override;
-    Status openSetFolder(const std::string& folder) override;
+    Status openSetFolder(const std::string& folder, const std::string& gameExe) override;
     Status copyFromParent(std::uint64_t handle, const std::string& name) override;
 
 private:

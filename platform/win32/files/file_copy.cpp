@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/files/api_path.h"
+#include "platform/win32/files/held_folder.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 
@@ -193,18 +194,28 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
     FILETIME lastWrite{};
     const bool haveTime = GetFileTime(in, nullptr, nullptr, &lastWrite);
 
-    // Windows refuses to replace a read-only file or a folder; Wine running as
-    // root does not, so refuse here before anything is written.
-    const std::wstring targetPath = forApi(target);
-    const DWORD attributes = GetFileAttributesW(targetPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return failure(ERROR_ACCESS_DENIED);
-
-    // Refused in a folder this user may not write (kPermissionDenied); the
-    // checks above keep that from meaning anything else.
+    // Refused in a folder this user may not write (kPermissionDenied), the
+    // first step there: nothing else may answer first for such a folder.
     auto temp = createTempBeside(target, tempPrefix, removeLeftovers);
     if (!temp) return creationFailure(temp.error());
+
+    // A folder is refused before anything is written (Wine running as root
+    // would replace it); a read-only file of the set's is replaced all the same.
+    const std::wstring targetPath = forApi(target);
+    const auto openTarget = [&targetPath] {
+        return UniqueFile(CreateFileW(targetPath.c_str(),
+                                      FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    };
+    std::optional<ReadOnlyCleared> readOnly;
+    if (const UniqueFile existing = openTarget()) {
+        auto cleared = ReadOnlyCleared::from(existing.get(), target, openTarget);
+        if (!cleared) return std::unexpected(cleared.error());
+        readOnly.emplace(std::move(*cleared));
+    }
 
     if (auto copied = copyContents(in, size.QuadPart, temp->handle()); !copied) return copied;
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
@@ -221,6 +232,7 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     temp->keep();
+    if (readOnly) readOnly->done();
     return {};
 }
 
@@ -234,9 +246,104 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
     return replaceFrom(in.get(), target, tempPrefix, true, &in);
 }
 
-Status copyHandleThenReplace(HANDLE source, const std::wstring& target,
-                             std::wstring_view tempPrefix) {
-    return replaceFrom(source, target, tempPrefix, false, nullptr);
+namespace {
+
+// The elevated copy's temporary file, deleted through its handle unless it
+// has become the target.
+struct HeldTemp {
+    UniqueFile file;
+    bool kept = false;
+    ~HeldTemp() {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (file && !kept)
+            SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+    }
+};
+
+}  // namespace
+
+void removeLeftoverTempsIn(HANDLE folder, const std::wstring& folderPath,
+                           std::wstring_view prefix) {
+    const auto listing = openInFolder(folder, L"", FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      FILE_OPEN, FILE_DIRECTORY_FILE);
+    if (!listing) return;
+    const auto entries = entriesOf(listing->get());
+    if (!entries) return;
+    for (const FolderEntry& entry : *entries) {
+        if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !isTempName(prefix, entry.name))
+            continue;
+        // Not shared: one a copy still running holds is left to it.
+        const auto file = openInFolder(folder, entry.name, DELETE | FILE_READ_ATTRIBUTES, 0,
+                                       FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+        if (!file) continue;
+        // Only a file of its own as a copy makes it: one name, no link, and
+        // there and nowhere else (Wine's links are no reparse points, but
+        // their final path shows where they lead).
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(file->get()) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(file->get(), &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            info.nNumberOfLinks != 1 || !isAt(file->get(), folderPath + L"\\" + entry.name))
+            continue;
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file->get(), FileDispositionInfo, &disposition,
+                                   sizeof disposition);
+    }
+}
+
+Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& folderPath,
+                            std::wstring_view name, std::wstring_view tempPrefix) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(source, &size)) return lastFailure();
+    FILETIME lastWrite{};
+    const bool haveTime = GetFileTime(source, nullptr, nullptr, &lastWrite);
+
+    const auto openTarget = [folder, name] {
+        auto opened = openInFolder(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, 0);
+        return opened ? std::move(*opened) : UniqueHandle();
+    };
+    std::optional<ReadOnlyCleared> readOnly;
+    if (const UniqueHandle existing = openTarget()) {
+        auto cleared = ReadOnlyCleared::from(existing.get(),
+                                             folderPath + L"\\" + std::wstring(name), openTarget);
+        if (!cleared) return std::unexpected(cleared.error());
+        readOnly.emplace(std::move(*cleared));
+    }
+
+    removeLeftoverTempsIn(folder, folderPath, tempPrefix);
+    HeldTemp temp;
+    for (std::uint32_t attempt = 0; !temp.file; ++attempt) {
+        if (attempt == kTempAttempts) return failure(ERROR_FILE_EXISTS);
+        auto made = openInFolder(folder, tempName(tempPrefix, GetCurrentProcessId(), attempt),
+                                 GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+        if (made) {
+            temp.file = std::move(*made);
+        } else if (made.error().system != ERROR_FILE_EXISTS &&
+                   made.error().system != ERROR_ALREADY_EXISTS) {
+            return creationFailure(made.error().system);
+        }
+    }
+
+    if (auto copied = copyContents(source, size.QuadPart, temp.file.get()); !copied)
+        return copied;
+    if (!FlushFileBuffers(temp.file.get())) return lastFailure();
+    LARGE_INTEGER written;
+    if (!GetFileSizeEx(temp.file.get(), &written)) return lastFailure();
+    if (written.QuadPart != size.QuadPart) return failure(ERROR_WRITE_FAULT);
+    if (haveTime) SetFileTime(temp.file.get(), nullptr, nullptr, &lastWrite);
+
+    // Moved through its own handle, into the folder held: no name is looked
+    // up from the drive's root.
+    if (auto moved = renameInFolder(temp.file.get(), folder, name); !moved) return moved;
+    temp.kept = true;
+    FlushFileBuffers(temp.file.get());
+    if (readOnly) readOnly->done();
+    return {};
 }
 
 }  // namespace platform::win32

@@ -25,9 +25,16 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
                        std::wstring_view tempPrefix);
 
 // The same from a file already open for reading (its size as it is now, read
-// at offsets from the start), removing nothing but its own temporary file:
-// for the elevated copy, whose folder is not its user's.
-Status copyHandleThenReplace(HANDLE source, const std::wstring& target,
-                             std::wstring_view tempPrefix);
+// at offsets from the start) into `name` in the folder held open as `folder`
+// (at `folderPath`), every file reached through that handle: for the elevated
+// copy, whose folder is not its user's. What a killed copy of this edition
+// left there, regular files of the temporary name alone, is removed first.
+Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& folderPath,
+                            std::wstring_view name, std::wstring_view tempPrefix);
+
+// That removal alone, each file opened in `folder` without following a
+// reparse point and deleted through its handle.
+void removeLeftoverTempsIn(HANDLE folder, const std::wstring& folderPath,
+                           std::wstring_view tempPrefix);
 
 }  // namespace platform::win32

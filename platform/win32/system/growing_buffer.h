@@ -20,14 +20,24 @@ struct BufferFill {
     std::size_t units = 0;
 };
 
+// The longest path the system gives, 32,767 characters, and its NUL: a
+// function that still asks for more is refused, not fed until memory runs out
+// (Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA past MAX_PATH
+// whatever the buffer).
+inline constexpr std::size_t kLongestPathUnits = 32768;
+
 // Calls `fill(buffer)` with `buffer` grown until its answer fits, and returns
-// the buffer cut to the units written.
+// the buffer cut to the units written; never grown past `most` units
+// (ERROR_FILENAME_EXCED_RANGE).
 template <class Buffer, class Fill>
-std::expected<Buffer, DWORD> fillGrowing(Buffer buffer, Fill fill) {
+std::expected<Buffer, DWORD> fillGrowing(Buffer buffer, Fill fill,
+                                         std::size_t most = kLongestPathUnits) {
     for (;;) {
         const BufferFill answer = fill(buffer);
         if (answer.error == ERROR_MORE_DATA) {
-            buffer.resize(std::max(answer.units, buffer.size() * 2));
+            if (buffer.size() >= most || answer.units > most)
+                return std::unexpected(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            buffer.resize(std::min(most, std::max(answer.units, buffer.size() * 2)));
             continue;
         }
         if (answer.error != ERROR_SUCCESS) return std::unexpected(answer.error);
