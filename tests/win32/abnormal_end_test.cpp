@@ -199,7 +199,8 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring log = std::wstring(temp) + L"abnormal end.log";
-    for (const wchar_t* way : {L"access_violation", L"access_violation_beside_the_end", L"abort"}) {
+    for (const wchar_t* way :
+         {L"access_violation", L"access_violation_beside_the_end", L"abort", L"stack_smash"}) {
         SCOPED_TRACE(toUtf8(way));
         DeleteFileW(log.c_str());
         const UniqueHandle process = start(std::wstring(way) + L" silent \"" + log + L"\"");
