@@ -9,6 +9,18 @@ set(CMAKE_C_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-s -Wl,--gc-sections")
 set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
 
+# What Windows asks of an image that may run elevated (docs/release.md), in
+# every program alike, so that the tests' probes end the way the editions do:
+# a cookie before the return address of each function that holds an array or
+# lets a local's address out (libssp, linked statically by the flag); no
+# frame-based handlers, since the abnormal end is the unhandled-exception
+# filter; Remote Desktop servers without the old redirections; Vista's
+# subsystem version, whose functions the setup needs anyway.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>)
+add_link_options(-fstack-protector-strong -Wl,--no-seh -Wl,--tsaware
+  -Wl,--major-subsystem-version,6,--minor-subsystem-version,0
+  -Wl,--major-os-version,6,--minor-os-version,0)
+
 # Link-time optimisation for the editions only: GoogleTest under LTO makes
 # this GCC crash (binds_to_current_def_p). Every object is compiled fat, so
 # the test programs link the plain code of the same objects, and a target

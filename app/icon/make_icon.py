@@ -54,32 +54,13 @@ def png(size, rgba):
             + chunk(b"IEND", b""))
 
 
-def dib(size, rgba):
-    """A 32-bit BGRA bitmap, bottom row first, with its AND mask, as an .ico
-    entry holds it (the header's height counts both)."""
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    colour = bytearray()
-    mask = bytearray()
-    mask_stride = ((size + 31) // 32) * 4
-    for y in reversed(range(size)):
-        row = rgba[y * size * 4:(y + 1) * size * 4]
-        bits = 0
-        line = bytearray(mask_stride)
-        for x in range(size):
-            r, g, b, a = row[x * 4:x * 4 + 4]
-            colour += bytes((b, g, r, a))
-            if a == 0:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    return header + bytes(colour) + bytes(mask)
-
-
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(
         os.path.abspath(__file__)), "setup.ico")
     sizes = sorted(LOOKS)
-    # Vista and later read PNG entries; the big one would be 256 KiB as a bitmap.
-    images = [png(s, render(s)) if s == 256 else dib(s, render(s)) for s in sizes]
+    # Vista and later read PNG entries of any size, and the program needs Vista:
+    # as bitmaps the four would take 285 KB, the three small ones alone 15 KB.
+    images = [png(s, render(s)) for s in sizes]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = len(directory) + 16 * len(images)
     entries = b""

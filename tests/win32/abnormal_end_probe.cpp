@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <exception>
 #include <string>
@@ -38,6 +39,16 @@ int overflow(int depth) {
     volatile char frame[4096];
     frame[0] = static_cast<char>(depth);
     return overflow(depth + 1) + frame[0];  // not a tail call
+}
+
+volatile std::size_t past = 64;  // well past the cookie and the return address
+
+// Overwrites its own frame, and the stack cookie checked before the return
+// stops it there; without one it would return into the bytes written.
+[[gnu::noinline]] int smashStack() {
+    char buffer[8];
+    std::memset(buffer, 'x', past);
+    return buffer[0];
 }
 
 }  // namespace
@@ -79,5 +90,6 @@ int wmain(int argc, wchar_t** argv) {
         return six / zero;
     }
     if (way == L"stack_overflow") return overflow(0);
+    if (way == L"stack_smash") return smashStack();
     return 2;
 }

@@ -38,7 +38,8 @@ protected:
     }
     static int pixelHeight(platform::Label& label) {
         LOGFONTW font{};
-        GetObjectW(dynamic_cast<platform::win32::Win32Label&>(label).font(), sizeof font, &font);
+        // static_cast: the platform is built without RTTI, so dynamic_cast would crash.
+        GetObjectW(static_cast<platform::win32::Win32Label&>(label).font(), sizeof font, &font);
         return font.lfHeight;
     }
 

@@ -154,6 +154,8 @@ TEST_P(ResourcesTest, ManifestAsksForNoElevationAndDeclaresItsDpiAwareness) {
         const char* part : {
             R"(<requestedExecutionLevel level="asInvoker")",
             R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
+            R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings")",
+            ">true</longPathAware>",
             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
             "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10

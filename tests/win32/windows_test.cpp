@@ -27,8 +27,9 @@ constexpr platform::Colour kDarkBlue = 0x00C00000;
 // A length of the progress window, designed at 96 DPI, on the sandbox's screen.
 int scaled(int pixels) { return MulDiv(pixels, g6test::sandboxDpi(), 96); }
 
+// static_cast: the platform is built without RTTI, so dynamic_cast would crash.
 HWND hwndOf(platform::Window& window) {
-    return dynamic_cast<platform::win32::Win32Window&>(window).hwnd();
+    return static_cast<platform::win32::Win32Window&>(window).hwnd();
 }
 
 class WindowsTest : public testing::Test {
@@ -85,7 +86,7 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
         label->setPosition({.left = 200, .top = 100});
         label->setVisible(true);
     }
-    const RECT box = dynamic_cast<platform::win32::Win32Label&>(*red).bounds();
+    const RECT box = static_cast<platform::win32::Win32Label&>(*red).bounds();
     ASSERT_GT(box.right - box.left, 20);
     const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
     const auto shows = [&](COLORREF colour) {

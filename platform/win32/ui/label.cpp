@@ -10,7 +10,9 @@ Win32Label::Win32Label(HWND window, PixelScale scale, LabelList& labels, const F
                        Colour colour)
     : window_(window),
       scale_(scale),
-      drawing_(std::make_shared<LabelDrawing>()),
+      // Not make_shared: without RTTI its deleter lookup links the library's
+      // exception machinery.
+      drawing_(new LabelDrawing()),
       spec_(font),
       dpi_(screenDpiY()) {
     drawing_->colour = colour;

@@ -65,7 +65,7 @@ void Win32Window::showModeless() {
 
 void Win32Window::showModal() {
     if (!hwnd()) return;
-    const auto loop = std::make_shared<ModalLoop>();
+    const std::shared_ptr<ModalLoop> loop(new ModalLoop());  // not make_shared: see label.cpp
     modal_ = loop;
     loop->run(hwnd());  // by its end this window, and perhaps this object, may be gone
 }
