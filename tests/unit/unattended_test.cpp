@@ -2,6 +2,7 @@
 // /LOG writes what happened, /? and an unknown switch show the help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -204,6 +205,20 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
         "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない"
         "（エラー 112: ディスクに十分な空き領域がありません。）",
     })) << testing::PrintToString(logOf(fake));
+}
+
+// What the file system says of the target after the move may be wrong: that
+// is what the proof is for, and the log keeps to what was copied.
+TEST(Unattended, TheCopysLineGivesTheBytesCopiedNotTheTargetsSizeAfter) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.copiedAs["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "half";
+    (void)launchSetup(fake, std::string("/S /LOG=") + kLog);
+    const auto& lines = logOf(fake);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）"),
+              lines.end())
+        << testing::PrintToString(lines);
 }
 
 TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {
