@@ -240,6 +240,35 @@ class UnattendedTest(SetupCase):
                 self.assertSilent(run, ["/S", f'/LOG="{log}"'], LOG_NOT_WRITTEN)
                 self.assertEqual(before, self.state(run), "a refused log changed something")
 
+    def test_log_never_a_file_of_the_set_or_the_game_not_there_yet(self):
+        """Named as one of those files where it is not there yet, the log is
+        refused before anything is made: an empty file under that name would
+        be copied over the set as its source, or taken for the game."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        os.makedirs(self.set_dir(sandbox), exist_ok=True)
+        game = sandbox.host_path(GAME_DIR + "JIMORU.EXE")
+        sources = [run.host_path(name) for name in ("G6Q.DAT", "G6PIC.DAT")]
+
+        def game_missing():
+            os.rename(game, game + ".away")
+
+        def installed_and_sources_gone():
+            os.rename(game + ".away", game)
+            for source in sources:
+                name = os.path.basename(source)
+                harness.write(self.set_dir(sandbox, name), b"installed " + name.encode())
+                os.remove(source)
+
+        for arrange, log in [(lambda: None, SET_DIR + "G6Q.DAT"),
+                             (game_missing, GAME_DIR + "JIMORU.EXE"),
+                             (installed_and_sources_gone, run.setup_dir + "G6Q.DAT")]:
+            with self.subTest(log):
+                arrange()
+                before = self.state(run)
+                self.assertSilent(run, ["/S", f'/LOG="{log}"'], LOG_NOT_WRITTEN)
+                self.assertEqual(before, self.state(run), "a refused log left a file")
+
     def test_fault_on_a_thread_during_a_silent_copy(self):
         """A thread that faults while the copy runs on another: no box, no
         window at any moment, exit 12 at once, and the log ends with it."""

@@ -314,6 +314,18 @@ TEST(Unattended, ALogThatIsAFileOfTheSetOrTheGameIsRefusedBeforeAnythingIsTouche
             EXPECT_TRUE(shown.logFiles[log].empty());
         }
     }
+    // Not there yet, the name alone is refused: a log made there would be
+    // taken for the file, copied as a source or found as the game.
+    for (const char* file : files) {
+        SCOPED_TRACE(std::string(file) + " not there");
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.files.erase(file);
+        const auto before = fake.files;
+        EXPECT_EQ(launchSetup(fake, "/S /LOG=\"" + std::string(file) + "\""), setup::kLogNotWritten);
+        EXPECT_EQ(fake.files, before);
+        EXPECT_TRUE(fake.logFiles.empty());
+    }
     // Another file, even beside the setup, is a log like any other.
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
@@ -458,7 +470,15 @@ TEST(Unattended, ALogThatCannotBeWrittenEndsASilentRunBeforeAnythingIsTouched) {
         EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog + " /S"), setup::kLogNotWritten);
         EXPECT_EQ(fake.log, (std::vector<std::string>{kLogCheck, "end 13"}));
         EXPECT_TRUE(fake.boxes.empty());
+        EXPECT_FALSE(fake.logFiles.count(kLog)) << "a log made and refused is left behind";
     }
+    // One that was there before stays as it was.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.logFiles[kLog] = {"earlier"};
+    fake.failingLogWrites.insert(kLog);
+    EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kLogNotWritten);
+    EXPECT_EQ(fake.logFiles[kLog], std::vector<std::string>{"earlier"});
 }
 
 TEST(Unattended, ALogThatCannotBeOpenedIsOneWarningInAShownRun) {

@@ -48,9 +48,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 2 ? argv[2] : L"";
     if (mode != L"unhandled") app::handleAbnormalEnds(mode == L"box");
     platform::win32::Win32LogFiles logs;
-    auto log = argc > 3 ? logs.openForAppend(platform::win32::toUtf8(argv[3]), {})
+    auto log = argc > 3 ? logs.openForAppend(platform::win32::toUtf8(argv[3]), {}, "開始")
                         : std::unexpected(platform::Error{});
-    if (log) (void)(*log)->appendLine("開始");
 
     if (way == L"uncaught_exception") throw 42;
     if (way == L"terminate") std::terminate();
