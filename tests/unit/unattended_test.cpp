@@ -322,7 +322,8 @@ TEST(Unattended, ALogThatIsAFileOfTheSetOrTheGameIsRefusedBeforeAnythingIsTouche
         arrangeRegisteredGame(fake);
         fake.files.erase(file);
         const auto before = fake.files;
-        EXPECT_EQ(launchSetup(fake, "/S /LOG=\"" + std::string(file) + "\""), setup::kLogNotWritten);
+        EXPECT_EQ(launchSetup(fake, "/S /LOG=\"" + std::string(file) + "\""),
+                  setup::kLogNotWritten);
         EXPECT_EQ(fake.files, before);
         EXPECT_TRUE(fake.logFiles.empty());
     }

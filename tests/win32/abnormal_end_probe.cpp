@@ -13,6 +13,7 @@
 
 #include "app/abnormal_end.h"
 #include "platform/win32/files/log_file.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/system/process_end.h"
 #include "platform/win32/system/text.h"
 
@@ -38,6 +39,16 @@ int overflow(int depth) {
     volatile char frame[4096];
     frame[0] = static_cast<char>(depth);
     return overflow(depth + 1) + frame[0];  // not a tail call
+}
+
+DWORD WINAPI overflowOnAThread(void*) { return static_cast<DWORD>(overflow(0)); }
+
+// Goes on writing to the log until it is stopped.
+DWORD WINAPI keepLogging(void* log) {
+    for (;;) {
+        (void)static_cast<platform::LogFile*>(log)->appendLine("作業中");
+        Sleep(10);
+    }
 }
 
 }  // namespace
@@ -78,5 +89,16 @@ int wmain(int argc, wchar_t** argv) {
         return six / zero;
     }
     if (way == L"stack_overflow") return overflow(0);
+    // A thread of the program's own, started as they all are.
+    if (way == L"stack_overflow_on_a_thread") {
+        const platform::win32::JoinedThread thread(overflowOnAThread, nullptr);
+        return 0;
+    }
+    // Another thread at work meanwhile: held from the moment the end begins.
+    if (way == L"access_violation_beside_a_busy_thread" && log) {
+        CloseHandle(CreateThread(nullptr, 0, keepLogging, log->get(), 0, nullptr));
+        Sleep(300);
+        return *nowhere = 1;
+    }
     return 2;
 }
