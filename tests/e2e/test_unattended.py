@@ -298,6 +298,38 @@ class UnattendedTest(SetupCase):
         self.assertEqual(768 * 1024 * 1024, os.path.getsize(run.host_path("G6Q.DAT")))
         self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}))
 
+    def test_fault_on_a_thread_at_a_shown_confirmation(self):
+        """A fault on a thread the window thread does not wait on, with the
+        confirmation up: from the box of the abnormal end on, the window
+        thread takes no step, so the confirmation can start nothing, and the
+        log's closing line is its last."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        log = LOG_DIR + "fault.log"
+        before = self.state(run)
+        driver = harness.HeldDriver(sandbox, O["driver"], [
+            "start=" + self.command(run, f'/LOG="{log}"'), "window=G6SETUP_Form1", "box", "pause",
+            "box=予期しないエラー", "answers=5000", "press=OK", "exited"])
+        driver.expect("started")
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("paused")
+        fault = sandbox.spawn([O["fault_thread"], "G6SETUP.EXE"], stdout=subprocess.PIPE)
+        self.assertEqual(b"started", fault.stdout.readline().strip())
+        driver.go_on()
+        box = driver.expect("box")
+        self.assertEqual("予期しないエラー", box["title"])
+        self.assertIn("内部エラー（例外 0xC0000005、アドレス 0x", box["text"])
+        self.assertEqual("0", driver.expect("answers")["answered"],
+                         "the window thread went on after the fault")
+        driver.expect("pressed")
+        self.assertEqual(str(INTERNAL_FAULT), driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+        self.assertEqual(before, self.state(run))
+        self.assertRegex(read_log(sandbox, log)[-1][1],
+                         r"\A終了コード 12：内部エラー（例外 0xC0000005、アドレス 0x[0-9A-F]{8}）\Z")
+
     def test_unseen_window_station_runs_as_silent(self):
         """Where no one sees the screen (a service, a deployment engine's
         session), a mistyped switch ends at once rather than on a help box
