@@ -60,6 +60,20 @@ TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
     EXPECT_NE(g6test::readWholeFile(dir + L"\\setup.log"), "<missing>");
 }
 
+// A new log is held for deletion only until it is one: then another run
+// appends to it, and an editor reads it, as with one that was there before.
+TEST_F(LogFileTest, ANewLogIsSharedOnceOpen) {
+    auto first = logs.openForAppend("setup.log", {}, "一");
+    ASSERT_TRUE(first) << first.error().description;
+    auto second = logs.openForAppend("setup.log", {}, "二");
+    ASSERT_TRUE(second) << second.error().description;
+    const HANDLE editor = CreateFileW((dir + L"\\setup.log").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    EXPECT_NE(editor, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(editor);
+}
+
 // Bytes as another program left them.
 void writeBytes(const std::wstring& path, const std::string& bytes) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -215,13 +215,27 @@ struct Opened {
     bool made;
 };
 
+// How long another run that has just made the log may hold it for deletion,
+// until it has taken that run's first line.
+constexpr DWORD kMadeByAnotherMs = 2000;
+constexpr DWORD kMadeByAnotherPollMs = 20;
+
 Result<Opened> openOrMake(const std::wstring& name) {
     constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const auto openExisting = [&] {
+        return UniqueFile(CreateFileW(name.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
     // Twice at most: a file that another made meanwhile is there the second time.
     for (int attempt = 0;; ++attempt) {
-        UniqueFile file(CreateFileW(name.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFile file = openExisting();
+        for (DWORD waited = 0; !file && GetLastError() == ERROR_SHARING_VIOLATION &&
+                               waited < kMadeByAnotherMs;
+             waited += kMadeByAnotherPollMs) {
+            Sleep(kMadeByAnotherPollMs);
+            file = openExisting();
+        }
         if (file) return Opened{std::move(file), false};
         if (GetLastError() != ERROR_FILE_NOT_FOUND) return lastFailure();
         UniqueFile made(CreateFileW(name.c_str(), kAccess | DELETE, kShare, nullptr, CREATE_NEW,
