@@ -1,7 +1,5 @@
 #include "platform/win32/system/process_end.h"
 
-#include <tlhelp32.h>
-
 #include "platform/win32/handles.h"
 
 namespace platform::win32 {
@@ -17,23 +15,30 @@ LONG volatile state = kRunning;
 // end to a thread of its own (app/abnormal_end.cpp).
 constexpr ULONG kRoomForTheEnd = 32 * 1024;
 
+// ntdll's, Vista's and Wine's alike; not in the import libraries.
+using NextThreadFn = LONG(NTAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK access,
+                                  ULONG attributes, ULONG flags, HANDLE* next);
+
 // Every thread but this one, where it is: the window thread then acts on no
-// input, not even a box's, and the worker copies no further. The snapshot is
-// taken while the others still run, so none of them holds a lock it waits
-// for; a thread of the program's own that starts after it stops in
-// runOwnThread. The box that follows runs on a new thread.
+// input, not even a box's, and the worker copies no further. Thread by thread
+// through the system's own list, with no snapshot and nothing from the heap,
+// which may be what failed; a thread started meanwhile comes last in the
+// list, and one of the program's own that starts after stops in
+// runOwnThread. The function is looked up while the others still run, so
+// none of them holds the loader's lock. The box that follows runs on a new
+// thread.
 void holdOtherThreads() {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return;
-    const DWORD process = GetCurrentProcessId();
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto nextThread = reinterpret_cast<NextThreadFn>(reinterpret_cast<void (*)()>(
+        ntdll ? GetProcAddress(ntdll, "NtGetNextThread") : nullptr));
+    if (!nextThread) return;
     const DWORD self = GetCurrentThreadId();
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self) continue;
-        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
-        if (thread) SuspendThread(thread.get());
+    UniqueHandle thread;
+    for (HANDLE next = nullptr;
+         nextThread(GetCurrentProcess(), thread.get(),
+                    THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &next) >= 0;) {
+        thread = UniqueHandle(next);
+        if (GetThreadId(next) != self) SuspendThread(next);
     }
 }
 
