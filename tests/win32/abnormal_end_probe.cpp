@@ -89,9 +89,15 @@ int wmain(int argc, wchar_t** argv) {
         return six / zero;
     }
     if (way == L"stack_overflow") return overflow(0);
-    // A thread of the program's own, started as they all are.
+    // A thread of the program's own, started as they all are, and one that is
+    // not, with no room kept for the end.
     if (way == L"stack_overflow_on_a_thread") {
         const platform::win32::JoinedThread thread(overflowOnAThread, nullptr);
+        return 0;
+    }
+    if (way == L"stack_overflow_on_another_thread") {
+        const HANDLE thread = CreateThread(nullptr, 0, overflowOnAThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
         return 0;
     }
     // Another thread at work meanwhile: held from the moment the end begins.

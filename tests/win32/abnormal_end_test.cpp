@@ -85,6 +85,7 @@ const wchar_t* const kWays[] = {
     L"uncaught_exception", L"terminate", L"library_failure", L"allocation", L"abort",
     L"access_violation", L"access_violation_on_a_thread", L"access_violation_beside_the_end",
     L"division_by_zero", L"stack_overflow", L"stack_overflow_on_a_thread",
+    L"stack_overflow_on_another_thread",
 };
 
 TEST(AbnormalEnd, EveryWayEndsWithTheInternalFaultCode) {
@@ -151,6 +152,7 @@ TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
     } cases[] = {
         {L"access_violation", "内部エラー（例外 0xC0000005、アドレス 0x"},
         {L"division_by_zero", "内部エラー（例外 0xC0000094、アドレス 0x"},
+        {L"stack_overflow_on_a_thread", "内部エラー（例外 0xC00000FD、アドレス 0x"},
         {L"abort", "内部エラー（abort）"},
         {L"library_failure", "内部エラー（out_of_range）"},
     };
@@ -197,7 +199,8 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
     GetTempPathW(MAX_PATH, temp);
     const std::wstring log = std::wstring(temp) + L"abnormal end.log";
     for (const wchar_t* way : {L"access_violation", L"access_violation_beside_the_end", L"abort",
-                               L"stack_overflow", L"stack_overflow_on_a_thread"}) {
+                               L"stack_overflow", L"stack_overflow_on_a_thread",
+                               L"stack_overflow_on_another_thread"}) {
         SCOPED_TRACE(toUtf8(way));
         DeleteFileW(log.c_str());
         const UniqueHandle process = start(std::wstring(way) + L" silent \"" + log + L"\"");
