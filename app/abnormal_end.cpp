@@ -91,17 +91,36 @@ void showReport(const wchar_t* what) {
     }
 }
 
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    // What is left of the stack is enough to end, and no more.
-    if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW)
-        TerminateProcess(GetCurrentProcess(), setup::kInternalFault);
+struct Fault {
+    DWORD code;
+    std::uint32_t address;
+};
+
+// Not inlined: its text is no weight on the stack of a thread that overflowed.
+[[noreturn, gnu::noinline]] void endForFault(const Fault& fault) {
     Text what;
     what << L"内部エラー（例外 ";
-    what.hex(record.ExceptionCode) << L"、アドレス ";
-    what.hex(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress)));
-    what << L"）";
+    what.hex(fault.code) << L"、アドレス ";
+    what.hex(fault.address) << L"）";
     endAbnormally(what.get());
+}
+
+DWORD WINAPI endForOverflow(void* fault) { endForFault(*static_cast<const Fault*>(fault)); }
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+    const Fault fault{record.ExceptionCode, static_cast<std::uint32_t>(address)};
+    if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+        // What is left of the stack (the room kept on each thread of the
+        // program's own) is enough to hand the end, log line and box, to a
+        // thread with a whole stack; this one waits, `fault` with it.
+        const HANDLE ender =
+            CreateThread(nullptr, 0, endForOverflow, const_cast<Fault*>(&fault), 0, nullptr);
+        if (ender) WaitForSingleObject(ender, INFINITE);
+        TerminateProcess(GetCurrentProcess(), setup::kInternalFault);
+    }
+    endForFault(fault);
 }
 
 void onAbort(int) { endAbnormally(L"内部エラー（abort）"); }
@@ -110,6 +129,7 @@ void onAbort(int) { endAbnormally(L"内部エラー（abort）"); }
 
 void handleAbnormalEnds(bool shown) {
     reportAbnormalEnds(shown);
+    platform::win32::keepRoomForTheEnd();  // the first thread's; the others' as they start
     // No crash dialog of the system's, no prompt for a missing disk: the
     // program reports what it can itself.
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -125,6 +145,8 @@ void reportAbnormalEnds(bool shown) { InterlockedExchange(&reported, shown ? 1 :
 [[noreturn]] void endAbnormally(const wchar_t* what) {
     // A second failure, on this thread while the first is reported or on
     // another meanwhile, ends at once, as does one while the process ends.
+    // The first holds every other thread where it is: what follows, the box
+    // included, runs on this thread and on the box's own.
     if (platform::win32::beginAbnormalEnd()) {
         // First: the box may wait for someone for as long as it takes.
         Text line;

@@ -92,14 +92,9 @@ namespace {
 platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launch,
                                                              const Edition& edition,
                                                              const std::string& path) {
-    auto opened = launch.logFiles.openForAppend(path, setupAndGameFiles(launch.platform, edition));
-    if (!opened) return opened;
-    if (auto written = (*opened)->appendLine(joined({"開始：", exeName(edition), " バージョン ",
-                                                     launch.version, "（", edition.gradeLabel,
-                                                     "）"}));
-        !written)
-        return std::unexpected(written.error());
-    return opened;
+    return launch.logFiles.openForAppend(path, setupAndGameFiles(launch.platform, edition),
+                                         joined({"開始：", exeName(edition), " バージョン ",
+                                                 launch.version, "（", edition.gradeLabel, "）"}));
 }
 
 // Form1 as ever, on the platform decorated: silent, nothing shown; with a

@@ -89,6 +89,9 @@ Status LoggingFiles::createFolder(const std::string& path) {
 }
 
 Status LoggingFiles::copyFile(const std::string& from, const std::string& to) {
+    // The bytes copied, which are the source's: the target after the move is
+    // what the file system says, and the proof that follows is what tells.
+    const auto bytes = inner_.fileSize(from);
     const std::int64_t start = clock_.milliseconds();
     auto copied = inner_.copyFile(from, to);
     // A copy takes less than the 49 days that fit.
@@ -98,7 +101,6 @@ Status LoggingFiles::copyFile(const std::string& from, const std::string& to) {
         log_.failure("コピー", what, copied.error());
         return copied;
     }
-    const auto bytes = inner_.fileSize(to);
     log_.line(joined({"コピー：", what, "（", bytes ? groupedDigits(*bytes) : std::string("?"),
                       " バイト、", std::to_string(took), " ミリ秒）"}));
     return copied;

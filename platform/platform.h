@@ -266,13 +266,17 @@ inline constexpr char kLogIsOffLimits[] =
 class LogFiles {
 public:
     virtual ~LogFiles() = default;
-    // The file at `path`, made where it is not there yet and never cut short.
-    // A relative path is taken from the current folder: the user typed it.
-    // Refused, with kLogIsOffLimits and nothing written, where it is by
-    // identity (as Files::sameFile tells) one of `offLimits` or, on the real
-    // system, the running program itself.
+    // The file at `path`, made where it is not there yet and never cut short,
+    // once it has taken `firstLine`: a file that takes no line is no log. A
+    // relative path is taken from the current folder: the user typed it.
+    // Refused, with kLogIsOffLimits and nothing written, where it is one of
+    // `offLimits` or, on the real system, the running program itself: by
+    // identity (as Files::sameFile tells) and, for one not there yet, by its
+    // name in any spelling, before anything is made. A file this call made
+    // and then refused for any reason is removed again.
     virtual Result<std::unique_ptr<LogFile>> openForAppend(
-        const std::string& path, const std::vector<std::string>& offLimits) = 0;
+        const std::string& path, const std::vector<std::string>& offLimits,
+        const std::string& firstLine) = 0;
 };
 
 // A steady count of milliseconds, for how long a step took.

@@ -416,13 +416,20 @@ private:
 }  // namespace
 
 platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend(
-    const std::string& path, const std::vector<std::string>& offLimits) {
+    const std::string& path, const std::vector<std::string>& offLimits,
+    const std::string& firstLine) {
     if (auto failing = failingLogOpens.find(path); failing != failingLogOpens.end())
         return std::unexpected(failing->second);
     for (const std::string& file : offLimits)
-        if (sameFile(path, file)) return std::unexpected(platform::Error{0, 0, platform::kLogIsOffLimits});
-    return std::unique_ptr<platform::LogFile>(
-        std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0));
+        if (path == file || sameFile(path, file))
+            return std::unexpected(platform::Error{0, 0, platform::kLogIsOffLimits});
+    const bool made = !logFiles.count(path);
+    auto file = std::make_unique<FakeLogFile>(logFiles[path], failingLogWrites.count(path) > 0);
+    if (auto written = file->appendLine(firstLine); !written) {
+        if (made) logFiles.erase(path);
+        return std::unexpected(written.error());
+    }
+    return std::unique_ptr<platform::LogFile>(std::move(file));
 }
 
 platform::Result<int> FakePlatform::runElevated(const std::string& arguments) {

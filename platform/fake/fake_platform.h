@@ -163,7 +163,8 @@ public:
 
     // platform::LogFiles
     platform::Result<std::unique_ptr<platform::LogFile>> openForAppend(
-        const std::string& path, const std::vector<std::string>& offLimits) override;
+        const std::string& path, const std::vector<std::string>& offLimits,
+        const std::string& firstLine) override;
 
     // platform::Clock: the virtual time.
     std::int64_t milliseconds() override { return nowMs; }

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/win32/system/process_end.h"
+
 namespace platform::win32 {
 
 template <class H, auto Close>
@@ -71,11 +73,13 @@ using UniqueFont = Unique<HFONT, &DeleteObject>;
 using UniqueBrush = Unique<HBRUSH, &DeleteObject>;
 
 // A thread that is waited for before its handle is closed, so that on every
-// path what it works on, which is its caller's, outlives it.
+// path what it works on, which is its caller's, outlives it. Each starts in
+// runOwnThread, as a thread of the program's own.
 class JoinedThread {
 public:
     JoinedThread(LPTHREAD_START_ROUTINE run, void* context)
-        : handle_(CreateThread(nullptr, 0, run, context, 0, nullptr)) {}
+        : start_{run, context},
+          handle_(CreateThread(nullptr, 0, runOwnThread, &start_, 0, nullptr)) {}
     ~JoinedThread() {
         if (handle_) WaitForSingleObject(handle_.get(), INFINITE);
     }
@@ -86,6 +90,7 @@ public:
     explicit operator bool() const { return static_cast<bool>(handle_); }
 
 private:
+    ThreadStart start_;  // first: the thread reads it from its start
     UniqueHandle handle_;
 };
 

@@ -241,6 +241,35 @@ class UnattendedTest(SetupCase):
                 self.assertSilent(run, ["/S", f'/LOG="{log}"'], LOG_NOT_WRITTEN)
                 self.assertEqual(before, self.state(run), "a refused log changed something")
 
+    def test_log_never_a_file_of_the_set_or_the_game_not_there_yet(self):
+        """Named as one of those files where it is not there yet, the log is
+        refused before anything is made: an empty file under that name would
+        be copied over the set as its source, or taken for the game."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        os.makedirs(self.set_dir(sandbox), exist_ok=True)
+        game = sandbox.host_path(GAME_DIR + "JIMORU.EXE")
+        sources = [run.host_path(name) for name in ("G6Q.DAT", "G6PIC.DAT")]
+
+        def game_missing():
+            os.rename(game, game + ".away")
+
+        def installed_and_sources_gone():
+            os.rename(game + ".away", game)
+            for source in sources:
+                name = os.path.basename(source)
+                harness.write(self.set_dir(sandbox, name), b"installed " + name.encode())
+                os.remove(source)
+
+        for arrange, log in [(lambda: None, SET_DIR + "G6Q.DAT"),
+                             (game_missing, GAME_DIR + "JIMORU.EXE"),
+                             (installed_and_sources_gone, run.setup_dir + "G6Q.DAT")]:
+            with self.subTest(log):
+                arrange()
+                before = self.state(run)
+                self.assertSilent(run, ["/S", f'/LOG="{log}"'], LOG_NOT_WRITTEN)
+                self.assertEqual(before, self.state(run), "a refused log left a file")
+
     def test_fault_on_a_thread_during_a_silent_copy(self):
         """A thread that faults while the copy runs on another: no box, no
         window at any moment, exit 12 at once, and the log ends with it."""
@@ -269,6 +298,38 @@ class UnattendedTest(SetupCase):
         # The source is whole beside the setup, and nothing was recorded.
         self.assertEqual(768 * 1024 * 1024, os.path.getsize(run.host_path("G6Q.DAT")))
         self.assertNotIn("G6SET", sandbox.settings().get("SYSTEM", {}))
+
+    def test_fault_on_a_thread_at_a_shown_confirmation(self):
+        """A fault on a thread the window thread does not wait on, with the
+        confirmation up: from the box of the abnormal end on, the window
+        thread takes no step, so the confirmation can start nothing, and the
+        log's closing line is its last."""
+        sandbox = self.sandbox()
+        run = self.setup_run(sandbox)
+        self.log_dir(sandbox)
+        log = LOG_DIR + "fault.log"
+        before = self.state(run)
+        driver = harness.HeldDriver(sandbox, O["driver"], [
+            "start=" + self.command(run, f'/LOG="{log}"'), "window=G6SETUP_Form1", "box", "pause",
+            "box=予期しないエラー", "answers=5000", "press=OK", "exited"])
+        driver.expect("started")
+        driver.expect("window")
+        self.assertBox(driver.expect("box"), CONFIRMATION)
+        driver.expect("paused")
+        fault = sandbox.spawn([O["fault_thread"], "G6SETUP.EXE"], stdout=subprocess.PIPE)
+        self.assertEqual(b"started", fault.stdout.readline().strip())
+        driver.go_on()
+        box = driver.expect("box")
+        self.assertEqual("予期しないエラー", box["title"])
+        self.assertIn("内部エラー（例外 0xC0000005、アドレス 0x", box["text"])
+        self.assertEqual("0", driver.expect("answers")["answered"],
+                         "the window thread went on after the fault")
+        driver.expect("pressed")
+        self.assertEqual(str(INTERNAL_FAULT), driver.expect("exited")["code"])
+        self.assertEqual(([], 0), driver.finish())
+        self.assertEqual(before, self.state(run))
+        self.assertRegex(read_log(sandbox, log)[-1][1],
+                         r"\A終了コード 12：内部エラー（例外 0xC0000005、アドレス 0x[0-9A-F]{8}）\Z")
 
     def test_unseen_window_station_runs_as_silent(self):
         """Where no one sees the screen (a service, a deployment engine's

@@ -9,6 +9,11 @@
 //                  outer rect, client size and origin on the screen, styles, title
 //   child=CLASS    report a child of CLASS in the last reported window
 //   box            wait for a visible message box; report title, icon, buttons, text
+//   box=TITLE      the same for a box of that title, told from the others by the
+//                  title the system keeps, without asking any box's program
+//   answers=MS     whether the last reported window answers (WM_NULL) within
+//                  MS milliseconds: "answers answered=1" or "=0" for a program
+//                  that takes no step
 //   press=BUTTON   press OK, Cancel, Yes, No, Abort, Retry or Ignore of that box
 //                  and wait until the box has gone; "pressed" is stamped with
 //                  the moment of the press, so what follows is timed from it
@@ -405,9 +410,19 @@ HWND textControlOf(HWND box) {
     return fallback;
 }
 
-HWND findBox() {
+// Without a message: the box's program may not answer one.
+std::wstring keptTitle(HWND hwnd) {
+    wchar_t title[256] = L"";
+    InternalGetWindowText(hwnd, title, 256);
+    return title;
+}
+
+// The first visible box, or the first of that title.
+HWND findBox(const std::wstring& title = L"") {
     for (HWND hwnd : topLevelWindows())
-        if (className(hwnd) == L"#32770" && !buttonsOf(hwnd).empty()) return hwnd;
+        if (className(hwnd) == L"#32770" && (title.empty() || keptTitle(hwnd) == title) &&
+            !buttonsOf(hwnd).empty())
+            return hwnd;
     return nullptr;
 }
 
@@ -463,8 +478,8 @@ Outcome stepChild(const std::wstring& cls) {
     return kFailed;
 }
 
-Outcome stepBox() {
-    HWND box = waitFor(findBox);
+Outcome stepBox(const std::wstring& title) {
+    HWND box = waitFor([&] { return findBox(title); });
     if (!box) {
         emit("timeout box");
         return kTimedOut;
@@ -490,7 +505,9 @@ Outcome stepPress(const std::string& name) {
         emit("error press=" + name + " unknown button");
         return kFailed;
     }
-    HWND box = (g_box && IsWindow(g_box) && IsWindowVisible(g_box)) ? g_box : waitFor(findBox);
+    HWND box = (g_box && IsWindow(g_box) && IsWindowVisible(g_box))
+                   ? g_box
+                   : waitFor([] { return findBox(); });
     if (!box) {
         emit("timeout press=" + name + " no box");
         return kTimedOut;
@@ -595,6 +612,19 @@ Outcome stepProbe(const std::wstring& until) {
     }
     emit("probed count=" + std::to_string(count) + " slowest=" + std::to_string(slowest) +
          " queries=" + queries);
+    return kDone;
+}
+
+Outcome stepAnswers(const std::wstring& ms) {
+    if (!g_window || !IsWindow(g_window)) {
+        emit("error answers no window");
+        return kFailed;
+    }
+    const DWORD within = static_cast<DWORD>(_wtoi(ms.c_str()));
+    DWORD_PTR ignored = 0;
+    const bool answered =
+        SendMessageTimeoutW(g_window, WM_NULL, 0, 0, SMTO_NORMAL, within, &ignored) != 0;
+    emit(std::string("answers answered=") + (answered ? "1" : "0"));
     return kDone;
 }
 
@@ -823,7 +853,9 @@ int main() {
         Outcome outcome;
         if (verb == L"window" && !value.empty()) outcome = stepWindow(value);
         else if (verb == L"child" && !value.empty()) outcome = stepChild(value);
-        else if (verb == L"box" && eq == std::wstring::npos) outcome = stepBox();
+        else if (verb == L"box" && (eq == std::wstring::npos || !value.empty()))
+            outcome = stepBox(value);
+        else if (verb == L"answers" && !value.empty()) outcome = stepAnswers(value);
         else if (verb == L"press" && !value.empty()) outcome = stepPress(toUtf8(value));
         else if (verb == L"close" && !value.empty()) outcome = stepClose(value);
         else if (verb == L"probe" && !value.empty()) outcome = stepProbe(value);

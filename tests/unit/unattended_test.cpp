@@ -2,6 +2,7 @@
 // /LOG writes what happened, /? and an unknown switch show the help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -211,6 +212,20 @@ TEST(Unattended, LogsEachFailureWithTheSystemsError) {
     })) << testing::PrintToString(logOf(fake));
 }
 
+// What the file system says of the target after the move may be wrong: that
+// is what the proof is for, and the log keeps to what was copied.
+TEST(Unattended, TheCopysLineGivesTheBytesCopiedNotTheTargetsSizeAfter) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.copiedAs["C:\\ジモルガ\\G6JMR\\G6Q.DAT"] = "half";
+    (void)launchSetup(fake, std::string("/S /LOG=") + kLog);
+    const auto& lines = logOf(fake);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）"),
+              lines.end())
+        << testing::PrintToString(lines);
+}
+
 TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);
@@ -304,6 +319,19 @@ TEST(Unattended, ALogThatIsAFileOfTheSetOrTheGameIsRefusedBeforeAnythingIsTouche
                           "ログには使えません。\n\nログを残さずにセットアップを続けます。");
             EXPECT_TRUE(shown.logFiles[log].empty());
         }
+    }
+    // Not there yet, the name alone is refused: a log made there would be
+    // taken for the file, copied as a source or found as the game.
+    for (const char* file : files) {
+        SCOPED_TRACE(std::string(file) + " not there");
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        fake.files.erase(file);
+        const auto before = fake.files;
+        EXPECT_EQ(launchSetup(fake, "/S /LOG=\"" + std::string(file) + "\""),
+                  setup::kLogNotWritten);
+        EXPECT_EQ(fake.files, before);
+        EXPECT_TRUE(fake.logFiles.empty());
     }
     // Another file, even beside the setup, is a log like any other.
     fake::FakePlatform fake;
@@ -449,7 +477,15 @@ TEST(Unattended, ALogThatCannotBeWrittenEndsASilentRunBeforeAnythingIsTouched) {
         EXPECT_EQ(launchSetup(fake, std::string("/LOG=") + kLog + " /S"), setup::kLogNotWritten);
         EXPECT_EQ(fake.log, (std::vector<std::string>{kLogCheck, "end 13"}));
         EXPECT_TRUE(fake.boxes.empty());
+        EXPECT_FALSE(fake.logFiles.count(kLog)) << "a log made and refused is left behind";
     }
+    // One that was there before stays as it was.
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.logFiles[kLog] = {"earlier"};
+    fake.failingLogWrites.insert(kLog);
+    EXPECT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kLogNotWritten);
+    EXPECT_EQ(fake.logFiles[kLog], std::vector<std::string>{"earlier"});
 }
 
 TEST(Unattended, ALogThatCannotBeOpenedIsOneWarningInAShownRun) {

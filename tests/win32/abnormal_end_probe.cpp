@@ -14,6 +14,7 @@
 
 #include "app/abnormal_end.h"
 #include "platform/win32/files/log_file.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/system/process_end.h"
 #include "platform/win32/system/text.h"
 
@@ -51,6 +52,16 @@ volatile std::size_t past = 64;  // well past the cookie and the return address
     return buffer[0];
 }
 
+DWORD WINAPI overflowOnAThread(void*) { return static_cast<DWORD>(overflow(0)); }
+
+// Goes on writing to the log until it is stopped.
+DWORD WINAPI keepLogging(void* log) {
+    for (;;) {
+        (void)static_cast<platform::LogFile*>(log)->appendLine("作業中");
+        Sleep(10);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -59,9 +70,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 2 ? argv[2] : L"";
     if (mode != L"unhandled") app::handleAbnormalEnds(mode == L"box");
     platform::win32::Win32LogFiles logs;
-    auto log = argc > 3 ? logs.openForAppend(platform::win32::toUtf8(argv[3]), {})
+    auto log = argc > 3 ? logs.openForAppend(platform::win32::toUtf8(argv[3]), {}, "開始")
                         : std::unexpected(platform::Error{});
-    if (log) (void)(*log)->appendLine("開始");
 
     if (way == L"uncaught_exception") throw 42;
     if (way == L"terminate") std::terminate();
@@ -91,5 +101,22 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (way == L"stack_overflow") return overflow(0);
     if (way == L"stack_smash") return smashStack();
+    // A thread of the program's own, started as they all are, and one that is
+    // not, with no room kept for the end.
+    if (way == L"stack_overflow_on_a_thread") {
+        const platform::win32::JoinedThread thread(overflowOnAThread, nullptr);
+        return 0;
+    }
+    if (way == L"stack_overflow_on_another_thread") {
+        const HANDLE thread = CreateThread(nullptr, 0, overflowOnAThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        return 0;
+    }
+    // Another thread at work meanwhile: held from the moment the end begins.
+    if (way == L"access_violation_beside_a_busy_thread" && log) {
+        CloseHandle(CreateThread(nullptr, 0, keepLogging, log->get(), 0, nullptr));
+        Sleep(300);
+        return *nowhere = 1;
+    }
     return 2;
 }

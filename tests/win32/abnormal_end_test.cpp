@@ -84,7 +84,8 @@ End awaitEnd(HANDLE process) {
 const wchar_t* const kWays[] = {
     L"uncaught_exception", L"terminate", L"library_failure", L"allocation", L"abort",
     L"access_violation", L"access_violation_on_a_thread", L"access_violation_beside_the_end",
-    L"division_by_zero", L"stack_overflow", L"stack_smash",
+    L"division_by_zero", L"stack_overflow", L"stack_smash", L"stack_overflow_on_a_thread",
+    L"stack_overflow_on_another_thread",
 };
 
 TEST(AbnormalEnd, EveryWayEndsWithTheInternalFaultCode) {
@@ -154,6 +155,7 @@ TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
         // The cookie's check ends it with an illegal instruction, before the
         // return to the overwritten address would fault.
         {L"stack_smash", "内部エラー（例外 0xC000001D、アドレス 0x"},
+        {L"stack_overflow_on_a_thread", "内部エラー（例外 0xC00000FD、アドレス 0x"},
         {L"abort", "内部エラー（abort）"},
         {L"library_failure", "内部エラー（out_of_range）"},
     };
@@ -199,8 +201,9 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring log = std::wstring(temp) + L"abnormal end.log";
-    for (const wchar_t* way :
-         {L"access_violation", L"access_violation_beside_the_end", L"abort", L"stack_smash"}) {
+    for (const wchar_t* way : {L"access_violation", L"access_violation_beside_the_end", L"abort",
+                               L"stack_smash", L"stack_overflow", L"stack_overflow_on_a_thread",
+                               L"stack_overflow_on_another_thread"}) {
         SCOPED_TRACE(toUtf8(way));
         DeleteFileW(log.c_str());
         const UniqueHandle process = start(std::wstring(way) + L" silent \"" + log + L"\"");
@@ -214,6 +217,32 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
         EXPECT_TRUE(bytes.substr(last + 2).starts_with("終了コード 12：内部エラー（")) << bytes;
         EXPECT_TRUE(bytes.ends_with("）\r\n")) << bytes;
     }
+    DeleteFileW(log.c_str());
+}
+
+// Another thread that goes on writing to the log: from the moment the end
+// begins it takes no step, so the log's closing line stays its last while the
+// box waits.
+TEST(AbnormalEnd, EveryOtherThreadIsHeldFromTheMomentTheEndBegins) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"held threads.log";
+    DeleteFileW(log.c_str());
+    const UniqueHandle process =
+        start(L"access_violation_beside_a_busy_thread box \"" + log + L"\"");
+    ASSERT_TRUE(process);
+    const HWND box = awaitBox(process.get());
+    ASSERT_TRUE(box) << "no box";
+    const std::string atTheBox = g6test::readWholeFile(log);
+    EXPECT_NE(atTheBox.find("作業中"), std::string::npos) << atTheBox;  // it was at work
+    const size_t last = atTheBox.rfind("] ", atTheBox.size() - 2);
+    ASSERT_NE(last, std::string::npos) << atTheBox;
+    EXPECT_TRUE(atTheBox.substr(last + 2).starts_with("終了コード 12：")) << atTheBox;
+    // A hundred of its steps, and none taken.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(g6test::readWholeFile(log).size(), atTheBox.size()) << "the log grew";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(awaitEnd(process.get()).code, static_cast<DWORD>(setup::kInternalFault));
     DeleteFileW(log.c_str());
 }
 

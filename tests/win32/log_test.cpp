@@ -41,13 +41,12 @@ protected:
 TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
     // Relative: from the current folder, as the user typed it.
     for (const char* text : {"開始：G6SETUP.EXE", "二行目"}) {
-        auto log = logs.openForAppend("setup.log", {});
+        auto log = logs.openForAppend("setup.log", {}, text);
         ASSERT_TRUE(log) << log.error().description;
-        ASSERT_TRUE((*log)->appendLine(text));
     }
-    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log", {});
+    auto log = logs.openForAppend(toUtf8(dir) + "\\setup.log", {}, "三行目");
     ASSERT_TRUE(log);
-    ASSERT_TRUE((*log)->appendLine("三行目"));
+    ASSERT_TRUE((*log)->appendLine("四行目"));
 
     const std::string bytes = g6test::readWholeFile(dir + L"\\setup.log");
     ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
@@ -55,10 +54,24 @@ TEST_F(LogFileTest, AppendsStampedUtf8LinesAfterOneByteOrderMark) {
                               std::to_string(GetCurrentProcessId()) + R"(\] )";
     EXPECT_TRUE(std::regex_match(
         bytes.substr(3), std::regex(stamp + "開始：G6SETUP.EXE\r\n" + stamp + "二行目\r\n" + stamp +
-                                    "三行目\r\n")))
+                                    "三行目\r\n" + stamp + "四行目\r\n")))
         << bytes;
     // Another program may read it meanwhile.
     EXPECT_NE(g6test::readWholeFile(dir + L"\\setup.log"), "<missing>");
+}
+
+// A new log is held for deletion only until it is one: then another run
+// appends to it, and an editor reads it, as with one that was there before.
+TEST_F(LogFileTest, ANewLogIsSharedOnceOpen) {
+    auto first = logs.openForAppend("setup.log", {}, "一");
+    ASSERT_TRUE(first) << first.error().description;
+    auto second = logs.openForAppend("setup.log", {}, "二");
+    ASSERT_TRUE(second) << second.error().description;
+    const HANDLE editor = CreateFileW((dir + L"\\setup.log").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    EXPECT_NE(editor, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(editor);
 }
 
 // Bytes as another program left them.
@@ -84,9 +97,8 @@ TEST_F(LogFileTest, StartsOnANewLineWhereTheFileEndsWithoutOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         writeBytes(path, c.before);
-        auto log = logs.openForAppend("setup.log", {});
+        auto log = logs.openForAppend("setup.log", {}, "次");
         ASSERT_TRUE(log) << log.error().description;
-        ASSERT_TRUE((*log)->appendLine("次"));
         const std::string bytes = g6test::readWholeFile(path);
         const std::string expected = std::string(c.before) + c.between;
         EXPECT_EQ(bytes.substr(0, expected.size()), expected);
@@ -107,15 +119,65 @@ TEST_F(LogFileTest, RefusesToBeADataFileTheGameOrTheProgramItselfByAnyName) {
     for (const std::string& path : {toUtf8(data), std::string("G6Q.DAT"), std::string("link.log"),
                                     toUtf8(self)}) {
         SCOPED_TRACE(path);
-        const auto log = logs.openForAppend(path, offLimits);
+        const auto log = logs.openForAppend(path, offLimits, "x");
         ASSERT_FALSE(log);
         EXPECT_EQ(log.error().description, platform::kLogIsOffLimits);
     }
     EXPECT_EQ(g6test::readWholeFile(data), "questions");
     // Any other file, and a new one, is a log.
-    EXPECT_TRUE(logs.openForAppend("setup.log", offLimits));
+    EXPECT_TRUE(logs.openForAppend("setup.log", offLimits, "x"));
     DeleteFileW(link.c_str());
     DeleteFileW(data.c_str());
+}
+
+// What a folder holds, names only.
+std::vector<std::wstring> namesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (lstrcmpW(found.cFileName, L".") && lstrcmpW(found.cFileName, L".."))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// A log under the name of a file not there yet would become that file: the
+// data file the next run copies, the game the next run finds.
+TEST_F(LogFileTest, RefusesTheNameOfAFileNotThereYetInAnySpellingAndMakesNothing) {
+    const std::wstring game = dir + L"\\ゲーム";
+    ASSERT_TRUE(CreateDirectoryW(game.c_str(), nullptr));
+    wchar_t shortDir[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(dir.c_str(), shortDir, MAX_PATH), 0u);
+    const std::vector<std::string> offLimits = {toUtf8(dir) + "\\G6Q.DAT",
+                                                toUtf8(game) + "\\JIMORU.EXE"};
+    const std::string spellings[] = {
+        toUtf8(dir) + "\\G6Q.DAT",
+        "g6q.dat",                      // relative, and in another case
+        ".\\ゲーム\\..\\G6Q.DAT",
+        "ゲーム\\jimoru.EXE",
+        toUtf8(shortDir) + "\\G6Q.DAT",  // the folder's 8.3 name
+        "\\\\?\\" + toUtf8(dir) + "\\G6Q.DAT",
+        toUtf8(dir) + "/G6Q.DAT",
+        toUtf8(dir) + "\\\\ゲーム\\\\JIMORU.EXE",
+        "G6Q.DAT:log",  // a stream would make the file it is a stream of
+    };
+    for (const std::string& path : spellings) {
+        SCOPED_TRACE(path);
+        const auto log = logs.openForAppend(path, offLimits, "x");
+        ASSERT_FALSE(log);
+        EXPECT_EQ(log.error().description, platform::kLogIsOffLimits);
+        EXPECT_EQ(namesIn(dir), std::vector<std::wstring>{L"ゲーム"});
+        EXPECT_TRUE(namesIn(game).empty());
+    }
+    // Another name in either folder is a log.
+    for (const std::wstring& other : {dir + L"\\G6Q.LOG", game + L"\\JIMORU.EXE.log"}) {
+        EXPECT_TRUE(logs.openForAppend(toUtf8(other), offLimits, "x"));
+        EXPECT_TRUE(DeleteFileW(other.c_str()));
+    }
+    RemoveDirectoryW(game.c_str());
 }
 
 TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
@@ -128,7 +190,7 @@ TEST_F(LogFileTest, AFileThatCannotBeMadeIsTheSystemsError) {
         {"", "エラー 123: "},
     };
     for (const auto& c : cases) {
-        const auto log = logs.openForAppend(c.path, {});
+        const auto log = logs.openForAppend(c.path, {}, "x");
         ASSERT_FALSE(log) << c.path;
         EXPECT_EQ(log.error().description.rfind(c.code, 0), 0u) << log.error().description;
     }

@@ -104,6 +104,18 @@ bool endsUnterminated(const std::wstring& name, long long size) {
     return !end.ends_with("\r\n") && end != std::string_view(kByteOrderMark);
 }
 
+// The first line of a run, or any after it: one that follows a line cut short
+// starts on a line of its own.
+Status appendStamped(HANDLE file, bool& breakFirst, const std::string& text) {
+    char prefix[64];
+    const size_t prefixSize = linePrefix(prefix, sizeof prefix);
+    std::string line = breakFirst ? "\r\n" : "";
+    line.append(prefix, prefixSize).append(text).append("\r\n");
+    auto written = writeAll(file, line.data(), line.size());
+    if (written) breakFirst = false;
+    return written;
+}
+
 class Win32LogFile final : public LogFile {
 public:
     Win32LogFile(UniqueFile file, bool breakFirst)
@@ -117,19 +129,22 @@ public:
     Win32LogFile& operator=(const Win32LogFile&) = delete;
 
     Status appendLine(const std::string& text) override {
-        char prefix[64];
-        const size_t prefixSize = linePrefix(prefix, sizeof prefix);
-        std::string line = breakFirst_ ? "\r\n" : "";
-        line.append(prefix, prefixSize).append(text).append("\r\n");
-        auto written = writeAll(file_.get(), line.data(), line.size());
-        if (written) breakFirst_ = false;
-        return written;
+        return appendStamped(file_.get(), breakFirst_, text);
     }
 
 private:
     UniqueFile file_;
     bool breakFirst_;
 };
+
+// The program's own file, opened for no data at all.
+UniqueFile openProgram() {
+    const auto program = programPath();
+    if (!program) return UniqueFile();
+    return UniqueFile(CreateFileW(forApi(*program).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
 
 // Whether the open log is one of these files, or the program itself.
 bool isOffLimits(HANDLE log, const std::vector<std::string>& offLimits) {
@@ -139,13 +154,117 @@ bool isOffLimits(HANDLE log, const std::vector<std::string>& offLimits) {
         const auto other = identityOf(path);
         if (other && identity->sameFileAs(*other)) return true;
     }
-    const auto program = programPath();
-    if (!program) return false;
-    const UniqueFile self(CreateFileW(forApi(*program).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    const UniqueFile self = openProgram();
     const auto own = self ? identityOf(self.get()) : std::nullopt;
     return own && identity->sameFileAs(*own);
+}
+
+// A full name as its folder, with the separator, and the name in it without
+// any stream (":x"): a stream of a file that is not there yet makes the file.
+struct Place {
+    std::wstring folder;
+    std::wstring name;
+};
+
+std::optional<Place> placeOf(const std::wstring& full) {
+    const size_t separator = full.find_last_of(L'\\');
+    if (separator == std::wstring::npos || separator + 1 == full.size()) return std::nullopt;
+    std::wstring name = full.substr(separator + 1);
+    name.resize(std::min(name.size(), name.find(L':')));
+    return Place{full.substr(0, separator + 1), std::move(name)};
+}
+
+std::optional<FileIdentity> folderIdentity(const std::wstring& folder) {
+    const UniqueFile opened(CreateFileW(forApi(folder).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!opened) return std::nullopt;
+    return identityOf(opened.get());
+}
+
+// Whether `full` names one of these files, or the program, whether that is
+// there or not: the same name, in any case, in the same folder by identity,
+// so that no spelling of the folder (8.3, \\?\, another case) tells them apart.
+bool namesOffLimits(const std::wstring& full, const std::vector<std::string>& offLimits) {
+    const auto log = placeOf(full);
+    if (!log) return false;
+    std::vector<std::wstring> others;
+    for (const std::string& path : offLimits)
+        if (auto other = fullPath(path)) others.push_back(std::move(*other));
+    if (auto program = programPath()) others.push_back(std::move(*program));
+    std::optional<std::optional<FileIdentity>> logFolder;  // read once it is needed
+    for (const std::wstring& other : others) {
+        const auto place = placeOf(other);
+        if (!place || CompareStringOrdinal(place->name.c_str(), -1, log->name.c_str(), -1,
+                                           TRUE) != CSTR_EQUAL)
+            continue;
+        if (!logFolder) logFolder = folderIdentity(log->folder);
+        if (!*logFolder) return false;  // no file can be made there
+        const auto otherFolder = folderIdentity(place->folder);
+        if (otherFolder && (*logFolder)->sameFileAs(*otherFolder)) return true;
+    }
+    return false;
+}
+
+// The log file as it was, or a new one that this run made: only a new one
+// is opened for deletion, so that a log that was there stays as shared as
+// ever, and is never taken away.
+struct Opened {
+    UniqueFile file;
+    bool made;
+};
+
+// How long another run that has just made the log may hold it for deletion,
+// until it has taken that run's first line.
+constexpr DWORD kMadeByAnotherMs = 2000;
+constexpr DWORD kMadeByAnotherPollMs = 20;
+
+Result<Opened> openOrMake(const std::wstring& name) {
+    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const auto openExisting = [&] {
+        return UniqueFile(CreateFileW(name.c_str(), kAccess, kShare, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    // Twice at most: a file that another made meanwhile is there the second time.
+    for (int attempt = 0;; ++attempt) {
+        UniqueFile file = openExisting();
+        for (DWORD waited = 0; !file && GetLastError() == ERROR_SHARING_VIOLATION &&
+                               waited < kMadeByAnotherMs;
+             waited += kMadeByAnotherPollMs) {
+            Sleep(kMadeByAnotherPollMs);
+            file = openExisting();
+        }
+        if (file) return Opened{std::move(file), false};
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return lastFailure();
+        UniqueFile made(CreateFileW(name.c_str(), kAccess | DELETE, kShare, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (made) return Opened{std::move(made), true};
+        if (GetLastError() != ERROR_FILE_EXISTS || attempt > 0) return lastFailure();
+    }
+}
+
+// Gone as the handle closes: through the handle, so that it is this file and
+// no other that another program may have put under its name meanwhile.
+void removeMade(Opened& opened) {
+    if (!opened.made) return;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    (void)SetFileInformationByHandle(opened.file.get(), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+}
+
+// The new log, once it is one, as shared as one that was there: a handle
+// that may delete would keep another run, or an editor, from opening it.
+// While the first is open no one can take the name away, so the second is
+// the same file.
+Result<UniqueFile> keepMade(Opened& opened, const std::wstring& name) {
+    if (!opened.made) return std::move(opened.file);
+    UniqueFile kept(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!kept) return lastFailure();
+    return kept;
 }
 
 }  // namespace
@@ -181,26 +300,37 @@ void appendToOpenLog(const wchar_t* line) {
 }
 
 Result<std::unique_ptr<LogFile>> Win32LogFiles::openForAppend(
-    const std::string& path, const std::vector<std::string>& offLimits) {
+    const std::string& path, const std::vector<std::string>& offLimits,
+    const std::string& firstLine) {
     const auto full = typedPath(path);
     if (!full) return std::unexpected(full.error());
+    const Error offLimitsError{0, 0, kLogIsOffLimits};
+    // Before anything is made: a file made under the name of one that is
+    // not there yet would be taken for it, copied as a source, found as the
+    // game.
+    if (namesOffLimits(*full, offLimits)) return std::unexpected(offLimitsError);
     const std::wstring name = forApi(*full);
-    UniqueFile file(CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return lastFailure();
+    auto opened = openOrMake(name);
+    if (!opened) return std::unexpected(opened.error());
+    auto refused = [&](Error error) -> Result<std::unique_ptr<LogFile>> {
+        removeMade(*opened);
+        return std::unexpected(std::move(error));
+    };
     // Before a byte is written: a log appended to a data file, the game or
     // this program would damage what the setup is there to install.
-    if (isOffLimits(file.get(), offLimits))
-        return std::unexpected(Error{0, 0, kLogIsOffLimits});
+    if (isOffLimits(opened->file.get(), offLimits)) return refused(offLimitsError);
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) return lastFailure();
+    if (!GetFileSizeEx(opened->file.get(), &size)) return refused(lastFailure().error());
     if (size.QuadPart == 0) {
-        if (auto marked = writeAll(file.get(), kByteOrderMark, 3); !marked)
-            return std::unexpected(marked.error());
+        if (auto marked = writeAll(opened->file.get(), kByteOrderMark, 3); !marked)
+            return refused(marked.error());
     }
-    const bool breakFirst = endsUnterminated(name, size.QuadPart);
-    return std::unique_ptr<LogFile>(std::make_unique<Win32LogFile>(std::move(file), breakFirst));
+    bool breakFirst = endsUnterminated(name, size.QuadPart);
+    if (auto written = appendStamped(opened->file.get(), breakFirst, firstLine); !written)
+        return refused(written.error());
+    auto kept = keepMade(*opened, name);
+    if (!kept) return refused(kept.error());
+    return std::unique_ptr<LogFile>(std::make_unique<Win32LogFile>(std::move(*kept), breakFirst));
 }
 
 }  // namespace platform::win32

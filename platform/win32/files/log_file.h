@@ -13,8 +13,9 @@ public:
     // can append to one log. A new or empty file starts with a UTF-8 byte
     // order mark, so that an editor of any age reads the Japanese right; one
     // that does not end with a line break gets one before the first line.
-    Result<std::unique_ptr<LogFile>> openForAppend(
-        const std::string& path, const std::vector<std::string>& offLimits) override;
+    Result<std::unique_ptr<LogFile>> openForAppend(const std::string& path,
+                                                   const std::vector<std::string>& offLimits,
+                                                   const std::string& firstLine) override;
 };
 
 // "2025-04-01 09:30:05.123 " for that local time.
