@@ -99,6 +99,7 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                 self.assertIn("+ printenv SIGN_PASSWORD", result.stderr)  # a trace it is
                 names = self.assertReleased(result, release)
                 self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+                self.assertEqual(not extra, "warning: --sign without --timestamp" in result.stderr)
                 for name in names:
                     self.assertVerifies(os.path.join(release, name), authority, time_stamp)
 
