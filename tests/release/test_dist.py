@@ -194,7 +194,7 @@ class FolderTest(ReleaseCase):
         clone = self.clone(os.path.join(folder, "clone"))
         for fs in ("exfat", "nfs"):
             with self.subTest(fs):
-                like = {"LD_PRELOAD": shim, "FS_LIKE": fs}
+                like = {"LD_PRELOAD": self.plain_path(shim), "FS_LIKE": fs}
                 # A first release into an absent DIR, then one beside it.
                 dist = os.path.join(folder, fs, "dist")
                 first = self.release_folder(clone, dist)
