@@ -6,7 +6,8 @@ find_program(MINGW_CXX NAMES i686-w64-mingw32-g++-win32 i686-w64-mingw32-g++ REQ
 find_program(MINGW_CC NAMES i686-w64-mingw32-gcc-win32 i686-w64-mingw32-gcc REQUIRED)
 set(CMAKE_CXX_COMPILER ${MINGW_CXX})
 set(CMAKE_C_COMPILER ${MINGW_CC})
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# i686-w64-mingw32-windres, passed only plain paths (see the script).
+set(CMAKE_RC_COMPILER ${CMAKE_CURRENT_LIST_DIR}/windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -366,9 +366,26 @@ def table(m, bench, runs):
         f"copy CPU time (user + system, medians): G6SETUP.EXE {med(m['copy_cpu']):.2f} s, "
         f"cp+sync {med(m['cp_cpu']):.2f} s, dd {med(m['dd_cpu']):.2f} s",
         caches,
-        f"machine: {os.cpu_count()} cores, {platform.release()}, "
-        f"{subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}",
+        machine_line(),
     ])
+
+
+def machine_line():
+    """The processors this run may use, not the machine's count (taskset, a
+    container's cpuset), and the load it ran under: the 5 and 15 minute
+    averages span the run."""
+    usable = sorted(os.sched_getaffinity(0))
+    spans = []
+    for cpu in usable:
+        if spans and spans[-1][1] == cpu - 1:
+            spans[-1][1] = cpu
+        else:
+            spans.append([cpu, cpu])
+    cpus = ",".join(str(a) if a == b else f"{a}-{b}" for a, b in spans)
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    return (f"machine: {len(usable)} of {os.cpu_count()} processors usable ({cpus}), "
+            "load average {:.2f} {:.2f} {:.2f} (1, 5, 15 min) at the end, ".format(
+                *os.getloadavg()) + f"{platform.release()}, {wine}")
 
 
 def main():

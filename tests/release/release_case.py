@@ -10,6 +10,7 @@ import socket
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -170,7 +171,7 @@ class ReleaseCase(unittest.TestCase):
         if epoch is not None:
             env["SOURCE_DATE_EPOCH"] = str(epoch)
         if getattr(self, "tmp", None):
-            env["TMPDIR"] = self.tmp
+            env["TMPDIR"] = self.plain_path(self.tmp)
         shims = self.shims()
         self.calls = os.path.join(shims, f"calls-{time.monotonic_ns()}")
         env.update(PATH=":".join([shims, *path, env["PATH"]]), SHIM_CALLS=self.calls,
@@ -179,6 +180,19 @@ class ReleaseCase(unittest.TestCase):
             env.update(SHARED_BUILD=O["build"], SHARED_EXES=O["editions"])
         env.update(extra or {})
         return env
+
+    def plain_path(self, path):
+        """`path` through a link whose own path is plain, for what cannot take
+        a space in one: LD_PRELOAD splits at spaces, and GCC's link-time
+        optimisation writes the paths of its temporary files into a makefile
+        unquoted, so a TMPDIR with a space in it fails the build."""
+        if not getattr(self, "plain_links", None):
+            self.plain_links = tempfile.mkdtemp(prefix="jimoru-release-links.", dir="/tmp")
+            os.chmod(self.plain_links, 0o755)  # a release as another user goes through it too
+            self.addCleanup(shutil.rmtree, self.plain_links, ignore_errors=True)
+        link = os.path.join(self.plain_links, str(len(os.listdir(self.plain_links))))
+        os.symlink(path, link)
+        return link
 
     def release(self, tree, *args, cwd=None, umask=-1, command=(), **env):
         return subprocess.run([*command, os.path.join(tree, "scripts", "release"), *args],
@@ -303,9 +317,11 @@ class Authority:
         os.makedirs(self.path("issued"))
         write(self.path("index.txt"), b"")
         write(self.path("serial"), b"1000\n")
+        # openssl runs in the folder, and its configurations name files there
+        # by their names: a quote in a path would start a quoted value.
         with open(self.path("ca.cnf"), "w") as f:
-            f.write(f"[ca]\ndefault_ca = here\n[here]\ndatabase = {self.path('index.txt')}\n"
-                    f"new_certs_dir = {self.path('issued')}\nserial = {self.path('serial')}\n"
+            f.write("[ca]\ndefault_ca = here\n[here]\ndatabase = index.txt\n"
+                    "new_certs_dir = issued\nserial = serial\n"
                     "default_md = sha256\npolicy = any\nunique_subject = no\n"
                     "copy_extensions = none\n[any]\ncommonName = supplied\n")
         self.intermediate_key = self.key("intermediate")
@@ -319,7 +335,7 @@ class Authority:
 
     def openssl(self, *args, **env):
         subprocess.run(["openssl", *args], check=True, capture_output=True,
-                       env={**os.environ, **env})
+                       env={**os.environ, **env}, cwd=self.folder)
 
     def key(self, name):
         key = self.path(name + "-key.pem")
@@ -388,9 +404,9 @@ class TimeStampServer:
                     out.write(f.read())
         config = os.path.join(folder, "tsa.cnf")
         with open(config, "w") as f:
-            f.write("[tsa]\ndefault_tsa = here\n[here]\n"
-                    f"serial = {os.path.join(folder, 'tsa-serial')}\n"
-                    f"signer_cert = {cert}\nsigner_key = {key}\ncerts = {chain}\n"
+            f.write("[tsa]\ndefault_tsa = here\n[here]\nserial = tsa-serial\n"
+                    f"signer_cert = {os.path.basename(cert)}\n"
+                    f"signer_key = {os.path.basename(key)}\ncerts = {os.path.basename(chain)}\n"
                     "signer_digest = sha256\ndefault_policy = 1.2.3.4.1\ndigests = sha256\n"
                     "ess_cert_id_alg = sha256\n")
         write(os.path.join(folder, "tsa-serial"), b"01\n")
@@ -406,7 +422,7 @@ class TimeStampServer:
                 query = self.rfile.read(int(self.headers["Content-Length"]))
                 reply = subprocess.run(["openssl", "ts", "-reply", "-config", config,
                                         "-queryfile", "/dev/stdin", "-out", "/dev/stdout"],
-                                       input=query, capture_output=True).stdout
+                                       input=query, capture_output=True, cwd=folder).stdout
                 if replay:
                     first[:] = first or [reply]
                     reply = first[0]

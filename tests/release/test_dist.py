@@ -237,7 +237,7 @@ class FolderTest(ReleaseCase):
         clone = self.clone(os.path.join(folder, "clone"))
         for fs in ("exfat", "nfs", "nfs-lost-answer"):
             with self.subTest(fs):
-                like = {"LD_PRELOAD": shim, "FS_LIKE": fs}
+                like = {"LD_PRELOAD": self.plain_path(shim), "FS_LIKE": fs}
                 # A first release into an absent DIR, then one beside it, in
                 # place of an empty folder of its name (what a run killed
                 # before its rename once left): no release, so taken over.

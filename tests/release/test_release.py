@@ -187,6 +187,7 @@ class SigningTest(ReleaseCase, setup_case.SetupCase):
                     calls = f.read().splitlines()
                 self.assertIn("cmake", {call.split()[0] for call in calls})
                 self.assertEqual([], [call for call in calls if call.endswith(" password")])
+                self.assertEqual(not extra, "warning: --sign without --timestamp" in result.stderr)
                 for name in names:
                     self.assertVerifies(os.path.join(release, name), authority, time_stamp)
 

@@ -456,7 +456,7 @@ TEST(ElevatedCopySystem, RefusesAFolderReachedThroughALink) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     // Started again by the elevation test: the code asked for where the
     // arguments came through whole, 99 where not.
     const std::vector<std::string> arguments = systemArguments(toUtf8(GetCommandLineW()));

@@ -174,14 +174,16 @@ INSTANTIATE_TEST_SUITE_P(EveryEdition, ResourcesTest, testing::ValuesIn(kEdition
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Wide, for the build folder may lie anywhere: narrow arguments come in the
+// ANSI code page, not UTF-8.
+int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s Z:/path/to/build/win32 VERSION\n", argv[0]);
+        std::fputs("usage: win32_resources_test Z:/path/to/build/win32 VERSION\n", stderr);
         return 2;
     }
-    buildFolder = platform::win32::toWide(argv[1]);
-    version = platform::win32::toWide(argv[2]);
+    buildFolder = argv[1];
+    version = argv[2];
     for (wchar_t& c : buildFolder)
         if (c == L'/') c = L'\\';
     return g6test::runAllTests();

@@ -29,9 +29,22 @@ DEADLINE = 90  # seconds for anything that waits on Wine
 SANDBOX_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sandbox")
 
 
+def read_env_file(path):
+    """{name: value} of a sandbox's env file, whose values are quoted for the
+    shell: read by the shell, so that any path comes back as it was."""
+    with open(path, "rb") as f:
+        names = [line.partition(b"=")[0].decode() for line in f if b"=" in line]
+    script = 'set -a; . "$1"; set +a; shift; for n; do printf "%s\\0" "${!n-}"; done'
+    out = subprocess.run(["bash", "-c", script, "bash", path, *names], check=True,
+                         stdout=subprocess.PIPE, timeout=60).stdout
+    return dict(zip(names, (os.fsdecode(v) for v in out.split(b"\0")[:-1])))
+
+
 class Sandbox:
     """A Wine prefix with its own Xvfb and wineserver (the script `sandbox`
     beside this file)."""
+
+    script = SANDBOX_SCRIPT
 
     def __init__(self, directory, size="1024x768", dpi=96):
         self.dir = os.path.abspath(directory)
@@ -45,25 +58,27 @@ class Sandbox:
         self._children = []
 
     def start(self):
-        os.makedirs(os.path.dirname(self.dir), exist_ok=True)
-        subprocess.run([SANDBOX_SCRIPT, "start", self.dir, self.size, str(self.dpi)],
-                       check=True, stdout=subprocess.DEVNULL, timeout=300)
-        env = dict(os.environ)
-        with open(os.path.join(self.dir, "env"), encoding="utf-8") as f:
-            for line in f:
-                name, _, value = line.rstrip("\n").partition("=")
-                if name:
-                    env[name] = value
-        if not env.get("WINEPREFIX", "").startswith(self.dir):
-            raise RuntimeError("sandbox gave no prefix of its own")
-        self.env = env
+        """Starts the sandbox, or ends whatever of it had started and raises:
+        a caller that meets the exception has nothing left to stop."""
+        try:
+            os.makedirs(os.path.dirname(self.dir), exist_ok=True)
+            subprocess.run([self.script, "start", self.dir, self.size, str(self.dpi)],
+                           check=True, stdout=subprocess.DEVNULL, timeout=300)
+            env = dict(os.environ)
+            env.update(read_env_file(os.path.join(self.dir, "env")))
+            if not env.get("WINEPREFIX", "").startswith(self.dir):
+                raise RuntimeError("sandbox gave no prefix of its own")
+            self.env = env
+        except BaseException:
+            self.stop()
+            raise
         return self
 
     def stop(self):
         for child in self._children:
             if child.poll() is None:
                 child.kill()
-        subprocess.run([SANDBOX_SCRIPT, "stop", self.dir], timeout=120,
+        subprocess.run([self.script, "stop", self.dir], timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for child in self._children:
             try:
@@ -524,6 +539,33 @@ def peak_memory(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) * 1024
     raise RuntimeError(f"no VmHWM for {pid}")
+
+
+def processes_of(folder):
+    """(pid, name) of each process of this machine but this one whose command
+    line, environment, working folder or open files name something in
+    `folder`: an Xvfb by its log, a Wine program or wineserver by WINEPREFIX."""
+    wanted = {os.fsencode(os.path.abspath(folder)), os.fsencode(os.path.realpath(folder))}
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        base = f"/proc/{name}"
+        try:
+            texts = []
+            for part in ("cmdline", "environ"):
+                with open(f"{base}/{part}", "rb") as f:
+                    texts += f.read().split(b"\0")
+            texts.append(os.fsencode(os.readlink(f"{base}/cwd")))
+            fds = os.listdir(f"{base}/fd")
+            texts += [os.fsencode(os.readlink(f"{base}/fd/{fd}")) for fd in fds]
+            with open(f"{base}/comm") as f:
+                command = f.read().strip()
+        except OSError:
+            continue  # gone meanwhile
+        if any(w in text for w in wanted for text in texts):
+            found.append((int(name), command))
+    return found
 
 
 def wait_until(condition, deadline=DEADLINE, interval=0.2):
