@@ -31,6 +31,7 @@ QUESTION_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical",
                        "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。")
 PICTURE_NOT_COPIED = ("警告：出題ファイルコピー不可", "critical", "OK",
                       "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。")
+SETTINGS_NOT_SAVED = ("警告：設定保存不可", "critical", "OK", "ジモルガの設定を保存できませんでした。")
 
 SET_DIR = GAME_DIR + "G6JMR\\"
 DARK_BLUE = (0, 0, 192)

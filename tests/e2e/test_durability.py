@@ -14,10 +14,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from wine import harness  # noqa: E402
 from wine.harness import DEADLINE, PICTURE_BYTES, QUESTION_BYTES  # noqa: E402
-from setup_case import COMPLETION, SetupCase  # noqa: E402
+from setup_case import COMPLETION, SETTINGS_NOT_SAVED, SetupCase  # noqa: E402
 
 O = harness.OPTIONS
-SETTINGS_NOT_SAVED = ("警告：設定保存不可", "critical", "OK", "ジモルガの設定を保存できませんでした。")
 SET_SECTION = "Software\\VB and VBA Program Settings\\JIMORU\\G6JMR"
 DATA = {"G6Q.DAT": QUESTION_BYTES, "G6PIC.DAT": PICTURE_BYTES}
 

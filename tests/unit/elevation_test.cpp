@@ -18,6 +18,10 @@ using testing_setup::kSourceQ;
 using testing_setup::kTargetPic;
 using testing_setup::kTargetQ;
 using testing_setup::inOrder;
+using testing_setup::kPictureMissing;
+using testing_setup::kPictureNotCopied;
+using testing_setup::kQuestionMissing;
+using testing_setup::kQuestionNotCopied;
 using testing_setup::logged;
 using testing_setup::loggedStartingWith;
 using testing_setup::runSetup;
@@ -27,10 +31,6 @@ const std::string kSetFolder = "C:\\ジモルガ\\G6JMR";
 // The setup's id and its handles of the two sources, as the fake numbers them.
 const std::string kElevate = "elevate /ElevatedCopy \"C:\\ジモルガ\\G6JMR\" 4242 256 257";
 
-const char kQuestionNotCopied[] = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。";
-const char kPictureNotCopied[] = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。";
-const char kQuestionMissing[] = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
-const char kPictureMissing[] = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
 
 // How this user is refused the set's folder.
 enum class Refusal { Folder, FirstTemporaryFile };
@@ -138,7 +138,7 @@ TEST(ElevatedInstall, EndsAsTheNormalPathWouldForEachEndOfTheElevatedCopy) {
         platform::Result<int> end;
         int exitCode;
         const char* title;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"question not copied", setup::kElevatedQuestionNotCopied, setup::kQuestionFileNotCopied,
          "警告：出題ファイルコピー不可", kQuestionNotCopied},

@@ -59,10 +59,7 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
     EXPECT_EQ(fake.files[kTargetQ], "questions");
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
-    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
-    EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
-    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
-    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+    testing_setup::expectSetRecorded(fake);
 }
 
 // The title window's pointer as it stands at the entry `line` of the log.
@@ -272,6 +269,22 @@ TEST(Install, PassesOverASourceThatCannotBeDeleted) {
     EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
 }
 
+// Every save is tried whatever failed before it: a rerun then finds less to
+// mend, and the log names the first failure alone.
+TEST(Install, TriesEverySaveAfterOneThatFailed) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.failingSaves["JIMORU\\SYSTEM\\LastUse"] = fake::FakePlatform::error();
+
+    EXPECT_EQ(runSetup(fake), setup::kSettingsNotSaved);
+    EXPECT_TRUE(testing_setup::inOrder(
+        fake.log, {"save JIMORU\\SYSTEM\\LastUse=6", "save JIMORU\\G6JMR\\LevelNum=17",
+                   "save JIMORU\\G6JMR\\RecPlayerNum=0", "flush JIMORU"}))
+        << testing::PrintToString(fake.log);
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+}
+
 TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
     // A failed save, or a flush that leaves the saves unknown on disk.
     const struct {
@@ -324,10 +337,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         fake.boxes.clear();
         EXPECT_EQ(runSetup(fake), setup::kCompleted);
         EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
-        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
-        EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
-        EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
-        EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+        testing_setup::expectSetRecorded(fake);
     }
 }
 

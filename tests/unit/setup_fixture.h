@@ -68,4 +68,21 @@ inline std::string setting(const fake::FakePlatform& fake, const std::string& se
     return found == fake.settings.end() ? "<absent>" : found->second;
 }
 
+// The four settings of the G6 set, recorded whole; `lastUse` where an
+// earlier edition's digit stays.
+inline void expectSetRecorded(const fake::FakePlatform& fake, const std::string& lastUse = "6") {
+    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
+    EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), lastUse);
+    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+}
+
+// The G6 edition's boxes about its data files.
+inline const std::string kQuestionMissing = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
+inline const std::string kPictureMissing = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
+inline const std::string kQuestionNotCopied =
+    "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　をインストールできませんでした。";
+inline const std::string kPictureNotCopied =
+    "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　をインストールできませんでした。";
+
 }  // namespace testing_setup

@@ -18,13 +18,13 @@ using testing_setup::kSourceQ;
 using testing_setup::kTargetPic;
 using testing_setup::kTargetQ;
 using testing_setup::inOrder;
+using testing_setup::kPictureMissing;
+using testing_setup::kQuestionMissing;
 using testing_setup::logged;
 using testing_setup::loggedStartingWith;
 using testing_setup::runSetup;
 using testing_setup::setting;
 
-const std::string kQuestionMissing = "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。";
-const std::string kPictureMissing = "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。";
 const std::string kRecordedNote =
     "note 出題ファイルはインストール済み（C:\\ジモルガ\\G6JMR\\）：このアカウントの設定に記録しました";
 
@@ -91,10 +91,7 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
               "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n");
     EXPECT_EQ(fake.boxes[1].style, MessageStyle::InformationOk);
     EXPECT_GE(fake.boxes[1].atMs, 11000);
-    EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
-    EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
-    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
-    EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+    testing_setup::expectSetRecorded(fake);
 
     // LastUse as ever: an earlier edition's digit stays.
     fake::FakePlatform played;
@@ -158,11 +155,25 @@ TEST(SharedPc, RecordsTheSetOnARerunWhereASaveFailed) {
         fake.failingFlushes.clear();
         fake.log.clear();
         EXPECT_EQ(runSetup(fake), c.rerunCode);
-        EXPECT_EQ(setting(fake, "SYSTEM", "G6SET"), "1");
-        EXPECT_EQ(setting(fake, "SYSTEM", "LastUse"), "6");
-        EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
-        EXPECT_EQ(setting(fake, "G6JMR", "RecPlayerNum"), "0");
+        testing_setup::expectSetRecorded(fake);
         EXPECT_EQ(countStartingWith(fake, "copy "), 0);
+    }
+}
+
+// Only "1" is the game's mark of a set recorded: any other value is a record
+// this account has not made.
+TEST(SharedPc, RecordsTheSetWhereItsFlagIsAnythingButOne) {
+    for (const char* flag : {"0", "2", ""}) {
+        SCOPED_TRACE(std::string("G6SET=") + flag);
+        fake::FakePlatform fake;
+        arrangeInstalledByAnother(fake);
+        fake.settings["JIMORU\\SYSTEM\\G6SET"] = flag;
+
+        ASSERT_EQ(runSetup(fake), setup::kCompleted);
+        EXPECT_TRUE(inOrder(fake.log, {"save JIMORU\\SYSTEM\\G6SET=1", kRecordedNote,
+                                       "box セットアップ完了"}))
+            << testing::PrintToString(fake.log);
+        testing_setup::expectSetRecorded(fake);
     }
 }
 

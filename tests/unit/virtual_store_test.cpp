@@ -26,6 +26,16 @@ platform::VirtualStoreFolders windows64() {
                      "C:\\WINDOWS"}};
 }
 
+// Every check passes with the game under Program Files (x86), on 64-bit
+// Windows.
+void arrangeGameUnderProgramFiles(fake::FakePlatform& fake) {
+    const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
+    arrangeRegisteredGame(fake);
+    fake.settings["JIMORU\\SYSTEM\\ExePath"] = game;
+    fake.files[game + "JIMORU.EXE"] = "MZ";
+    fake.virtualStoreFolders = windows64();
+}
+
 TEST(VirtualStore, MapsAFolderUnderAProtectedOneIntoTheStoreWithoutTheDrive) {
     const std::optional<std::string> none;
     const struct {
@@ -61,10 +71,7 @@ TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereBeforeTheSourcesGo) {
     const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
     const std::string store = kStore + "\\Program Files (x86)\\ジモルガ\\G6JMR\\";
     fake::FakePlatform fake;
-    arrangeRegisteredGame(fake);
-    fake.settings["JIMORU\\SYSTEM\\ExePath"] = game;
-    fake.files[game + "JIMORU.EXE"] = "MZ";
-    fake.virtualStoreFolders = windows64();
+    arrangeGameUnderProgramFiles(fake);
     fake.files[store + "G6Q.DAT"] = "older questions";
     fake.lookups[store + "G6Q.DAT"] = std::string("g6q.dat");  // kept in another case
     fake.files[store + "メモ.txt"] = "the family's own";
@@ -87,10 +94,7 @@ TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereBeforeTheSourcesGo) {
 
     // A read-only copy, as one from a CD is, is made writable and replaced.
     fake::FakePlatform readOnly;
-    arrangeRegisteredGame(readOnly);
-    readOnly.settings["JIMORU\\SYSTEM\\ExePath"] = game;
-    readOnly.files[game + "JIMORU.EXE"] = "MZ";
-    readOnly.virtualStoreFolders = windows64();
+    arrangeGameUnderProgramFiles(readOnly);
     readOnly.files[store + "G6PIC.DAT"] = "older pictures";
     readOnly.readOnly.insert(store + "G6PIC.DAT");
     readOnly.readOnly.insert(store + "メモ.txt");
@@ -105,10 +109,7 @@ TEST(VirtualStore, AStoreCopyThatCannotBeReplacedIsAFailedCopyOfThatFile) {
     const std::string game = "C:\\Program Files (x86)\\ジモルガ\\";
     const std::string store = kStore + "\\Program Files (x86)\\ジモルガ\\G6JMR\\";
     const auto arrange = [&](fake::FakePlatform& fake) {
-        arrangeRegisteredGame(fake);
-        fake.settings["JIMORU\\SYSTEM\\ExePath"] = game;
-        fake.files[game + "JIMORU.EXE"] = "MZ";
-        fake.virtualStoreFolders = windows64();
+        arrangeGameUnderProgramFiles(fake);
         fake.files[store + "G6Q.DAT"] = "older questions";
         fake.files[store + "G6PIC.DAT"] = "older pictures";
     };
