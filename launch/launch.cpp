@@ -18,11 +18,16 @@ using platform::MessageStyle;
 using platform::unattended::joined;
 using platform::unattended::Log;
 
-constexpr int kListedCodes[] = {
-    kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
-    kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
-    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kInternalFault,
-    kLogNotWritten,      kUnknownSwitch,       kAdministratorNeeded,   kAlreadyRunning,
+struct ExitCodeRow {
+    int code;
+    const char* file;  // after the set code; "" for none
+    const char* meaning;
+};
+
+constexpr ExitCodeRow kExitCodes[] = {
+#define JIMORU_EXIT_CODE(name, code, file, meaning) {code, file, meaning},
+#include "setup/exit_codes.def"
+#undef JIMORU_EXIT_CODE
 };
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
@@ -47,27 +52,12 @@ std::string logWarningText(const std::string& path, const platform::Error& error
 }  // namespace
 
 std::string exitCodeMeaning(const Edition& edition, int exitCode) {
-    const std::string question = bracketed(edition.setCode + "Q.DAT");
-    const std::string picture = bracketed(edition.setCode + "PIC.DAT");
-    switch (exitCode) {
-        case kCompleted: return "インストール完了";
-        case kCancelled: return "キャンセル";
-        case kNotRegistered: return "ジモルガ本体が未インストール";
-        case kRootFolder: return "ルートディレクトリから起動";
-        case kGameMissing: return "ジモルガ本体が見つからない";
-        case kUnexpectedError: return "予期しないエラー";
-        case kQuestionFileMissing: return joined({question, "が見つからない"});
-        case kPictureFileMissing: return joined({picture, "が見つからない"});
-        case kQuestionFileNotCopied: return joined({question, "をコピーできない"});
-        case kPictureFileNotCopied: return joined({picture, "をコピーできない"});
-        case kSettingsNotSaved: return "設定を保存できない";
-        case kAlreadyRunning: return "ほかのセットアップが実行中";
-        case kInternalFault: return "内部エラー";
-        case kLogNotWritten: return "ログを書き込めない（/S のとき）";
-        case kUnknownSwitch: return "不明なスイッチ";
-        case kAdministratorNeeded: return "ジモルガのフォルダーに管理者権限が必要（/S のとき）";
-        default: return "不明な終了コード";
+    for (const ExitCodeRow& row : kExitCodes) {
+        if (row.code != exitCode) continue;
+        if (*row.file == '\0') return row.meaning;
+        return joined({bracketed(edition.setCode + row.file), row.meaning});
     }
+    return "不明な終了コード";
 }
 
 std::string helpText(const Edition& edition) {
@@ -81,8 +71,8 @@ std::string helpText(const Edition& edition) {
                                "/? または /HELP\n"
                                "　この使い方を表示します。\n\n"
                                "終了コード"});
-    for (const int code : kListedCodes)
-        text += joined({"\n", std::to_string(code), "：", exitCodeMeaning(edition, code)});
+    for (const ExitCodeRow& row : kExitCodes)
+        text += joined({"\n", std::to_string(row.code), "：", exitCodeMeaning(edition, row.code)});
     return text;
 }
 

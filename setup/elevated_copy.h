@@ -28,15 +28,11 @@ inline constexpr char kElevatedCopySwitch[] = "/ElevatedCopy";
 // The game's program: the folder that holds it is the one the set folder is in.
 inline constexpr char kGameExe[] = "JIMORU.EXE";
 
-// How the elevated copy ends; apart from the setup's own exit codes, so that
-// neither is read as the other.
+// How the elevated copy ends (setup/elevated_copy_ends.def).
 enum ElevatedCopyEnd : int {
-    kBothCopied = 0,
-    kElevatedQuestionNotCopied = 20,
-    kElevatedPictureNotCopied = 21,  // the question file is in place
-    // The arguments, the process that started it or the folder it was given
-    // are not what the setup hands over.
-    kElevatedCopyRefused = 22,
+#define JIMORU_ELEVATED_END(name, code) name = code,
+#include "setup/elevated_copy_ends.def"
+#undef JIMORU_ELEVATED_END
 };
 
 // What became of one data file, after the setup's own copy or the elevated one.
