@@ -13,6 +13,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/system/process_end.h"
 #include "platform/win32/system/startup.h"
+#include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
 #include "setup/command_line.h"
 #include "setup/edition.h"
@@ -46,7 +47,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // started by hand, it has no parent's handles to read.
     if (const auto request = setup::elevatedCopyRequest(arguments, *edition)) {
         if (!request->order) return ending(setup::kElevatedCopyRefused);
-        platform::win32::Win32ElevatedCopySystem system(edition->setCode);
+        platform::win32::Win32ElevatedCopySystem system(
+            platform::win32::toWide(edition->tempFilePrefix));
         return ending(setup::runElevatedCopy(system, *edition, *request->order));
     }
 
@@ -59,7 +61,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Nothing to log: end at once, as ever.
     if (!running && arguments.empty()) return ending(setup::kAlreadyRunning);
 
-    platform::win32::Win32Platform system(instance, edition->setCode);
+    platform::win32::Win32Platform system(instance, edition->windowClassPrefix,
+                                          edition->tempFilePrefix);
     platform::win32::Win32LogFiles logFiles;
     platform::win32::Win32Clock clock;
     const setup::Launch launch{system.platform(), logFiles, clock, APP_VERSION_TEXT, screenVisible};

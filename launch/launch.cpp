@@ -20,17 +20,19 @@ using platform::unattended::Log;
 
 struct ExitCodeRow {
     int code;
-    const char* file;  // after the set code; "" for none
+    const std::string Edition::*file;  // the data file the meaning begins with, if any
     const char* meaning;
 };
+
+constexpr const std::string Edition::*kNoFile = nullptr;
+constexpr const std::string Edition::*kQuestionFile = &Edition::questionFile;
+constexpr const std::string Edition::*kPictureFile = &Edition::pictureFile;
 
 constexpr ExitCodeRow kExitCodes[] = {
 #define JIMORU_EXIT_CODE(name, code, file, meaning) {code, file, meaning},
 #include "setup/exit_codes.def"
 #undef JIMORU_EXIT_CODE
 };
-
-std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
 
 std::string bracketed(const std::string& file) { return joined({"【", fullWidth(file), "】"}); }
 
@@ -54,14 +56,14 @@ std::string logWarningText(const std::string& path, const platform::Error& error
 std::string exitCodeMeaning(const Edition& edition, int exitCode) {
     for (const ExitCodeRow& row : kExitCodes) {
         if (row.code != exitCode) continue;
-        if (*row.file == '\0') return row.meaning;
-        return joined({bracketed(edition.setCode + row.file), row.meaning});
+        if (!row.file) return row.meaning;
+        return joined({bracketed(edition.*row.file), row.meaning});
     }
     return "不明な終了コード";
 }
 
 std::string helpText(const Edition& edition) {
-    std::string text = joined({"使い方：", exeName(edition),
+    std::string text = joined({"使い方：", edition.exeName,
                                " [/S] [/LOG=ファイル名]\n\n"
                                "/S\n"
                                "　画面を出さずにセットアップします。\n"
@@ -83,7 +85,7 @@ platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launc
                                                              const Edition& edition,
                                                              const std::string& path) {
     return launch.logFiles.openForAppend(path, setupAndGameFiles(launch.platform, edition),
-                                         joined({"開始：", exeName(edition), " バージョン ",
+                                         joined({"開始：", edition.exeName, " バージョン ",
                                                  launch.version, "（", edition.gradeLabel, "）"}));
 }
 

@@ -48,9 +48,19 @@ std::optional<Edition> editionForGrade(int grade) {
     const std::string setCode = g->setCode;
     const std::string questionFile = setCode + "Q.DAT";
     const std::string pictureFile = setCode + "PIC.DAT";
+    std::string tempFilePrefix = "~";
+    for (const char c : setCode) tempFilePrefix += c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
     return Edition{
         g->gradeLabel,
         setCode,
+        questionFile,
+        pictureFile,
+        setCode + "JMR",
+        setCode + "SET",
+        std::to_string(grade),
+        setCode + "SETUP.EXE",
+        setCode + "SETUP",
+        tempFilePrefix + "copy~",
         aboutFile(questionFile, "が見つかりません。"),
         aboutFile(pictureFile, "が見つかりません。"),
         aboutFile(questionFile, "をインストールできませんでした。"),

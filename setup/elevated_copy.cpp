@@ -106,7 +106,7 @@ bool isSetFolderOf(std::string_view folder, const Edition& edition) {
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    return sameIgnoringCase(last, edition.setCode + "JMR");
+    return sameIgnoringCase(last, edition.setFolder);
 }
 
 std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandLine,
@@ -141,8 +141,8 @@ int runElevatedCopy(platform::ElevatedCopySystem& system, const Edition& edition
         std::string name;
         int notCopied;
     } dataFiles[] = {
-        {order.question, edition.setCode + "Q.DAT", kElevatedQuestionNotCopied},
-        {order.picture, edition.setCode + "PIC.DAT", kElevatedPictureNotCopied},
+        {order.question, edition.questionFile, kElevatedQuestionNotCopied},
+        {order.picture, edition.pictureFile, kElevatedPictureNotCopied},
     };
     for (const auto& file : dataFiles)
         if (file.handle != 0 && !system.copyFromParent(file.handle, file.name))

@@ -45,7 +45,7 @@ platform::Error elevatedEndCause(const platform::Result<int>& end) {
 }  // namespace
 
 std::vector<std::string> setupAndGameFiles(platform::Platform& platform, const Edition& edition) {
-    const std::string names[] = {edition.setCode + "Q.DAT", edition.setCode + "PIC.DAT"};
+    const std::string names[] = {edition.questionFile, edition.pictureFile};
     std::vector<std::string> files;
     if (const auto folder = platform.files.programFolder(); folder && !folder->empty()) {
         const std::string dir = folder->back() == '\\' ? *folder : *folder + "\\";
@@ -53,7 +53,7 @@ std::vector<std::string> setupAndGameFiles(platform::Platform& platform, const E
     }
     const auto exePath = platform.settings.get(kApp, kSystem, "ExePath", kNotInstalled);
     if (exePath && *exePath != kNotInstalled) {
-        const std::string setDir = *exePath + edition.setCode + "JMR\\";
+        const std::string setDir = *exePath + edition.setFolder + "\\";
         for (const std::string& name : names) files.push_back(setDir + name);
         files.push_back(*exePath + kGameExe);
     }
@@ -171,7 +171,7 @@ std::optional<Outcome> Form1::confirmAndCheck() {
 
     // One spelling of the set's folder for every step from here on: the
     // VirtualStore and the elevated copy know it by its normal form alone.
-    const auto setFolder = platform_.files.normalFolder(mainDir_ + edition_.setCode + "JMR");
+    const auto setFolder = platform_.files.normalFolder(mainDir_ + edition_.setFolder);
     if (!setFolder) return failUnexpectedly(setFolder.error());
     setFolder_ = *setFolder;
     return std::nullopt;
@@ -204,9 +204,9 @@ Outcome Form1::install() {
     shutdownHold_ = window_->holdShutdown(kInstalling);
     showWorking(true);
     DataFile files[2] = {
-        {edition_.setCode + "Q.DAT", edition_.questionMissingText, kQuestionFileMissing,
+        {edition_.questionFile, edition_.questionMissingText, kQuestionFileMissing,
          edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}},
-        {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
+        {edition_.pictureFile, edition_.pictureMissingText, kPictureFileMissing,
          edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
     };
     // Each source is held and looked at before the first copy: an empty one,
@@ -304,7 +304,7 @@ Outcome Form1::install() {
 }
 
 std::optional<Outcome> Form1::recordSet() {
-    const std::string setSection = edition_.setCode + "JMR";
+    const std::string& setSection = edition_.setFolder;
     // The first failure is what the log blames.
     std::optional<platform::Error> notSaved;
     const auto noted = [&notSaved](const platform::Status& status) {
@@ -315,8 +315,7 @@ std::optional<Outcome> Form1::recordSet() {
     const auto lastUse = platform_.settings.get(kApp, kSystem, "LastUse", "0");
     const auto lastUseNumber = lastUse ? toWholeNumber(*lastUse) : std::nullopt;
     if (lastUseNumber.value_or(0) == 0) {
-        const std::string gradeDigit = std::to_string(edition_.setCode.back() - '0');
-        saved &= noted(platform_.settings.save(kApp, kSystem, "LastUse", gradeDigit));
+        saved &= noted(platform_.settings.save(kApp, kSystem, "LastUse", edition_.lastUse));
     }
     saved &= noted(platform_.settings.save(kApp, setSection, "LevelNum", "17"));
     saved &= noted(platform_.settings.save(kApp, setSection, "RecPlayerNum", "0"));
@@ -325,7 +324,7 @@ std::optional<Outcome> Form1::recordSet() {
     // recorded whole, and records it again where it is not.
     saved &= noted(platform_.settings.flush(kApp));
     if (saved)
-        saved = noted(platform_.settings.save(kApp, kSystem, edition_.setCode + "SET", "1")) &&
+        saved = noted(platform_.settings.save(kApp, kSystem, edition_.installedFlag, "1")) &&
                 noted(platform_.settings.flush(kApp));
     // Recorded and on disk: a logoff from here on finds the set complete.
     shutdownHold_.reset();
@@ -353,9 +352,9 @@ Outcome Form1::complete() {
 // alone: a set another account installed is in place, its sources long gone.
 std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing) {
     const std::string setDir = setFolder_ + "\\";
-    const std::string question = edition_.setCode + "Q.DAT";
-    const std::string picture = edition_.setCode + "PIC.DAT";
-    const auto flag = platform_.settings.get(kApp, kSystem, edition_.setCode + "SET", "0");
+    const std::string& question = edition_.questionFile;
+    const std::string& picture = edition_.pictureFile;
+    const auto flag = platform_.settings.get(kApp, kSystem, edition_.installedFlag, "0");
     if (!flag) return std::nullopt;  // not known: the warning, as ever
     for (const std::string& name : {question, picture}) {
         const auto there = platform_.files.isNonEmptyFile(setDir + name);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/win32/files/files.h"
@@ -18,10 +17,11 @@ namespace platform::win32 {
 
 class Win32Platform {
 public:
-    // `setCode`, G6 say: the window classes carry the exe's name, G6SETUP, and
-    // the copies' temporary files the set code.
-    Win32Platform(HINSTANCE instance, std::string_view setCode)
-        : ui_(instance, toWide(std::string(setCode) + "SETUP")), files_(setCode) {}
+    // The edition's prefixes: of the window classes, G6SETUP say, and of the
+    // copies' temporary files, ~g6copy~.
+    Win32Platform(HINSTANCE instance, const std::string& windowClassPrefix,
+                  const std::string& tempFilePrefix)
+        : ui_(instance, toWide(windowClassPrefix)), files_(toWide(tempFilePrefix)) {}
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 

@@ -109,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(EveryGrade, Editions, testing::ValuesIn(kEditions),
                              return std::string(param.param.setCode);
                          });
 
+// The names the game, the build and the leftovers' clean-up know a set by.
+TEST(Editions, NameEverythingOfTheirSetAfterTheSetCode) {
+    const struct {
+        int grade;
+        const char* names[8];
+    } cases[] = {
+        {1, {"G1Q.DAT", "G1PIC.DAT", "G1JMR", "G1SET", "1", "G1SETUP.EXE", "G1SETUP", "~g1copy~"}},
+        {6, {"G6Q.DAT", "G6PIC.DAT", "G6JMR", "G6SET", "6", "G6SETUP.EXE", "G6SETUP", "~g6copy~"}},
+    };
+    for (const auto& c : cases) {
+        const setup::Edition e = setup::editionForGrade(c.grade).value();
+        const std::string names[] = {e.questionFile,  e.pictureFile, e.setFolder,
+                                     e.installedFlag, e.lastUse,     e.exeName,
+                                     e.windowClassPrefix, e.tempFilePrefix};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(names[i], c.names[i]) << c.grade << " " << i;
+    }
+}
+
 TEST(Editions, AreTheSixGradesOfElementarySchoolAndNoOther) {
     for (const int grade : {1, 2, 3, 4, 5, 6}) EXPECT_TRUE(setup::editionForGrade(grade)) << grade;
     for (const int grade : {0, 7, -6}) EXPECT_FALSE(setup::editionForGrade(grade)) << grade;

@@ -110,7 +110,7 @@ void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
 
 TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
     // Wine starts a "runas" program as the same user, with no prompt.
-    platform::win32::Win32Platform system(GetModuleHandleW(nullptr), "G6");
+    platform::win32::Win32Platform system(GetModuleHandleW(nullptr), "G6SETUP", "~g6copy~");
     auto owner = system.platform().ui.createTitleWindow(0, nullptr);
     ASSERT_TRUE(owner.has_value());
     (*owner)->showModeless();
@@ -128,7 +128,7 @@ TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
 }
 
 TEST(VirtualStore, TakesTheFoldersFromTheSystem) {
-    platform::win32::Win32Files files("G6");
+    platform::win32::Win32Files files(L"~g6copy~");
     const auto folders = files.virtualStore();
     wchar_t local[MAX_PATH];
     ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
@@ -218,7 +218,7 @@ TEST(ElevatedCopySystem, ReadsTheWholeFileThroughItsParentsHandleIntoTheCheckedF
     writeFile(base + L"\\source.dat", bytes);
     writeFile(base + L"\\JIMORU.EXE", "game");
 
-    platform::win32::Win32Files files("G6");
+    platform::win32::Win32Files files(L"~g6copy~");
     auto held = files.holdForReading(toUtf8(base + L"\\source.dat"));
     ASSERT_TRUE(held.has_value()) << held.error().description;
     // The handle is shared with this process: its position here is no
@@ -374,7 +374,7 @@ TEST(HeldFolder, RemovesOnlyThisEditionsLeftoverTemporaryFiles) {
 
     const UniqueHandle held = openFolder(forApi(folder), FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(held);
-    removeLeftoverTempsIn(held.get(), folder, tempPrefixOf("G6"));
+    removeLeftoverTempsIn(held.get(), folder, L"~g6copy~");
     std::vector<std::wstring> names = namesIn(forApi(folder));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"keep.dat", L"~g3copy~4242~0.tmp",
@@ -391,7 +391,7 @@ TEST(HeldFolder, RemovesOnlyThisEditionsLeftoverTemporaryFiles) {
     std::replace(temps.begin(), temps.end(), L'/', L'\\');
     const UniqueHandle linked = openFolder(temps, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(linked);
-    removeLeftoverTempsIn(linked.get(), temps, tempPrefixOf("G6"));
+    removeLeftoverTempsIn(linked.get(), temps, L"~g6copy~");
     names = namesIn(temps);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"G6Q.DAT", L"target", L"~g6copy~7~0.tmp"}));
@@ -400,12 +400,12 @@ TEST(HeldFolder, RemovesOnlyThisEditionsLeftoverTemporaryFiles) {
     // Nor is a read-only file cleared that a link under the set's name leads to.
     ASSERT_TRUE(SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_READONLY));
     writeFile(base + L"\\source.dat", "new");
-    Win32Files files("G6");
+    Win32Files files(L"~g6copy~");
     EXPECT_FALSE(files.copyFile(toUtf8(base + L"\\source.dat"), toUtf8(temps + L"\\G6Q.DAT")));
     const UniqueFile source(CreateFileW((base + L"\\source.dat").c_str(), GENERIC_READ,
                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(copyHandleIntoFolder(source.get(), linked.get(), temps, L"G6Q.DAT",
-                                      tempPrefixOf("G6")));
+                                      L"~g6copy~"));
     EXPECT_EQ(g6test::readWholeFile(temps + L"\\target"), "kept\n");
     EXPECT_TRUE(GetFileAttributesW((temps + L"\\target").c_str()) & FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW((temps + L"\\target").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -434,7 +434,7 @@ TEST(ElevatedCopySystem, RefusesAFolderWhoseFinalPathIsNotTheOneAskedFor) {
     EXPECT_FALSE(platform::win32::openCheckedFolder(shortParent + L"\\G6JMR").has_value());
 
     // And the elevated copy refuses to work there at all.
-    platform::win32::Win32ElevatedCopySystem system("G6");
+    platform::win32::Win32ElevatedCopySystem system(L"~g6copy~");
     writeFile(longParent + L"\\JIMORU.EXE", "game");
     EXPECT_FALSE(system.openSetFolder(toUtf8(shortParent + L"\\G6JMR"), "JIMORU.EXE"));
     EXPECT_FALSE(platform::win32::openCheckedFolder(L"\\\\server\\share\\G6JMR").has_value());
@@ -466,7 +466,7 @@ int wmain(int argc, wchar_t** argv) {
         return std::stoi(arguments[0].substr(std::wcslen(kExitWith)));
     }
     if (arguments.size() == 4 && arguments[0] == toUtf8(kElevatedCopy)) {
-        platform::win32::Win32ElevatedCopySystem system("G6");
+        platform::win32::Win32ElevatedCopySystem system(L"~g6copy~");
         if (!system.adoptParent(static_cast<std::uint32_t>(std::stoul(arguments[1])))) return 1;
         if (!system.openSetFolder(arguments[3], "JIMORU.EXE")) return 2;
         if (!system.copyFromParent(std::stoull(arguments[2]), "G6Q.DAT")) return 3;

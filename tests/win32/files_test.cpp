@@ -103,7 +103,7 @@ protected:
 
     std::string at(const std::string& name) const { return dir + "\\" + name; }
 
-    platform::win32::Win32Files files{"G6"};
+    platform::win32::Win32Files files{L"~g6copy~"};
     std::string dir;
 };
 
@@ -321,7 +321,7 @@ TEST(ApiPathTest, ANameLongerThanAnyPathIsRefusedUnasked) {
 
     // As the settings store may hand it over: the game is simply not there.
     // Around 60,000 units, Wine's own lookup used to crash.
-    platform::win32::Win32Files files{"G6"};
+    platform::win32::Win32Files files{L"~g6copy~"};
     for (const size_t length : {kLimit - 4 - 10, kLimit - 4 - 9, size_t{60000}, size_t{1} << 20}) {
         const auto found = files.findFile(name("C:\\", length) + "JIMORU.EXE");
         ASSERT_TRUE(found) << length << ": " << found.error().description;
@@ -459,7 +459,7 @@ TEST_F(FilesTest, CopyRemovesWhatAKilledCopyLeftBehindAndNothingElse) {
     ASSERT_TRUE(CreateDirectoryW(toWide(at("G3JMR")).c_str(), nullptr));
     for (const char* name : {"~g6copy~4242~0.tmp", "~g3copy~4242~0.tmp"})
         writeFile(at("G3JMR\\") + name, "half");
-    platform::win32::Win32Files third{"G3"};
+    platform::win32::Win32Files third{L"~g3copy~"};
     ASSERT_TRUE(third.copyFile(at("G3Q.DAT"), at("G3JMR\\G3Q.DAT")));
     EXPECT_EQ(namesIn(at("G3JMR")), (std::set<std::string>{"G3Q.DAT", "~g6copy~4242~0.tmp"}));
 }

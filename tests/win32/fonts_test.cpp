@@ -43,7 +43,7 @@ protected:
         return font.lfHeight;
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6"};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6SETUP", "~g6copy~"};
     std::unique_ptr<platform::Window> window =
         system.platform().ui.createTitleWindow(0xC00000, [] {}).value();
 };

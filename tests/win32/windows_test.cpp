@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
     }
 
-    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6"};
+    platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6SETUP", "~g6copy~"};
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
     std::unique_ptr<platform::Window> title =

@@ -135,8 +135,8 @@ Result<std::vector<UniqueHandle>> openFolderWithoutLinks(const std::wstring& fol
     return parts;
 }
 
-Win32ElevatedCopySystem::Win32ElevatedCopySystem(std::string_view setCode)
-    : tempPrefix_(tempPrefixOf(setCode)) {}
+Win32ElevatedCopySystem::Win32ElevatedCopySystem(std::wstring tempPrefix)
+    : tempPrefix_(std::move(tempPrefix)) {}
 
 Status Win32ElevatedCopySystem::adoptParent(std::uint32_t processId) {
     const auto parent = parentProcessId();

@@ -13,8 +13,8 @@ namespace platform::win32 {
 
 class Win32ElevatedCopySystem final : public ElevatedCopySystem {
 public:
-    // `setCode` names the temporary files, as the setup's own (Win32Files).
-    explicit Win32ElevatedCopySystem(std::string_view setCode);
+    // `tempPrefix` begins the temporary files' names, as the setup's own (Win32Files).
+    explicit Win32ElevatedCopySystem(std::wstring tempPrefix);
 
     Status adoptParent(std::uint32_t processId) override;
     Status openSetFolder(const std::string& folder, const std::string& gameExe) override;

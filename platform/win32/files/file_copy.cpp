@@ -17,13 +17,6 @@
 
 namespace platform::win32 {
 
-std::wstring tempPrefixOf(std::string_view setCode) {
-    std::wstring prefix = L"~";
-    for (const char c : setCode)
-        prefix += static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return prefix + L"copy~";
-}
-
 namespace {
 
 // The temporary copy; deleted again unless it has become the target. While

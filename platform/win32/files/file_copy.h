@@ -17,10 +17,6 @@ namespace platform::win32 {
 // a killed copy left under that form alone is removed. kFileNotFound only
 // where the source is missing, kPermissionDenied only where the temporary file
 // may not be made.
-// The temporary files' prefix of an edition: "~g6copy~" for G6, so that one
-// edition's clean-up never takes another's.
-std::wstring tempPrefixOf(std::string_view setCode);
-
 Status copyThenReplace(const std::wstring& source, const std::wstring& target,
                        std::wstring_view tempPrefix);
 

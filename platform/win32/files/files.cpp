@@ -70,7 +70,7 @@ std::wstring folderOfModule(std::wstring path) {
     return path;
 }
 
-Win32Files::Win32Files(std::string_view setCode) : tempPrefix_(tempPrefixOf(setCode)) {}
+Win32Files::Win32Files(std::wstring tempPrefix) : tempPrefix_(std::move(tempPrefix)) {}
 
 Result<std::string> Win32Files::programFolder() {
     auto path = programPath();

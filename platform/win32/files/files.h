@@ -11,9 +11,9 @@ namespace platform::win32 {
 
 class Win32Files final : public Files {
 public:
-    // `setCode`, "G6" say, names the copies' temporary files ("~g6copy~…"), so
-    // that an edition removes the leftovers of its own kind only.
-    explicit Win32Files(std::string_view setCode);
+    // `tempPrefix`, "~g6copy~" say, begins the names of the copies' temporary
+    // files, so that an edition removes the leftovers of its own kind only.
+    explicit Win32Files(std::wstring tempPrefix);
 
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
