@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/decimal.h"
 #include "setup/ascii.h"
 #include "setup/command_line.h"
 
@@ -58,19 +59,6 @@ namespace {
 
 std::string decimal(std::uint64_t n) { return std::to_string(n); }
 
-// Only plain decimal digits, no sign, no leading zero, within `most`.
-std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t most) {
-    if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0'))
-        return std::nullopt;
-    std::uint64_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (n > (most - digit) / 10) return std::nullopt;
-        n = n * 10 + digit;
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -119,11 +107,11 @@ std::optional<ElevatedCopyRequest> elevatedCopyRequest(std::string_view commandL
     if (arguments.size() != 5 || !sameIgnoringCase(arguments[0], kElevatedCopySwitch) ||
         !isSetFolderOf(arguments[1], edition))
         return ElevatedCopyRequest{};
-    const auto parent = parseDecimal(arguments[2], UINT32_MAX);
+    const auto parent = platform::parsePlainDecimal(arguments[2], UINT32_MAX);
     // A 32-bit process's handles: a larger value is no handle of the setup's,
     // and would be cut to its low bits.
-    const auto question = parseDecimal(arguments[3], UINT32_MAX);
-    const auto picture = parseDecimal(arguments[4], UINT32_MAX);
+    const auto question = platform::parsePlainDecimal(arguments[3], UINT32_MAX);
+    const auto picture = platform::parsePlainDecimal(arguments[4], UINT32_MAX);
     if (!parent || *parent == 0 || !question || !picture || (*question == 0 && *picture == 0))
         return ElevatedCopyRequest{};
     std::string folder = arguments[1];

@@ -79,4 +79,15 @@ std::wstring forApi(std::wstring full) {
     return LR"(\\?\)" + full;
 }
 
+std::wstring withoutExtendedPrefix(std::wstring path) {
+    if (path.starts_with(LR"(\\?\UNC\)")) return LR"(\\)" + path.substr(8);
+    if (path.starts_with(LR"(\\?\)")) return path.substr(4);
+    return path;
+}
+
+bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace platform::win32

@@ -27,6 +27,13 @@ Result<std::wstring> typedPath(std::string_view path);
 // `full` itself, or \\?\C:\... / \\?\UNC\server\share\... once it is long.
 std::wstring forApi(std::wstring full);
 
+// The other way: a name the system gave in the extended-length form, as the
+// normal form spells it (C:\..., \\server\share\...).
+std::wstring withoutExtendedPrefix(std::wstring path);
+
+// Whether two names are one to the file system, which ignores case.
+bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b);
+
 inline Result<std::wstring> apiPath(std::string_view path) {
     auto full = fullPath(path);
     if (!full) return full;

@@ -14,6 +14,7 @@
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
+#include "platform/win32/files/file_identity.h"
 #include "platform/win32/files/files.h"
 #include "platform/win32/files/held_folder.h"
 #include "platform/win32/system/errors.h"
@@ -57,19 +58,11 @@ std::optional<std::wstring> imageOf(HANDLE process) {
     return std::move(*name);
 }
 
-// Same volume and file index: one file, however the two names are spelled.
+// One file, however the two names are spelled (FileIdentity).
 bool sameFileByName(const std::wstring& a, const std::wstring& b) {
-    BY_HANDLE_FILE_INFORMATION infoA, infoB;
-    const auto identity = [](const std::wstring& name, BY_HANDLE_FILE_INFORMATION& info) {
-        const UniqueFile file(CreateFileW(forApi(name).c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-        return file && GetFileInformationByHandle(file.get(), &info);
-    };
-    if (!identity(a, infoA) || !identity(b, infoB)) return false;
-    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
-           infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
-           infoA.nFileIndexLow == infoB.nFileIndexLow;
+    const auto identityA = identityOfName(forApi(a));
+    const auto identityB = identityOfName(forApi(b));
+    return identityA && identityB && identityA->sameFileAs(*identityB);
 }
 
 // Whether `handle` was opened with `access`, as the system granted it.

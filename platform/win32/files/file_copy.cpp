@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/held_folder.h"
 #include "platform/win32/handles.h"
@@ -67,19 +68,6 @@ std::wstring decimal(std::uint32_t n) {
     return text;
 }
 
-// Only what decimal() writes: digits, no sign, no leading zero.
-std::optional<std::uint32_t> parseDecimal(std::wstring_view text) {
-    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == L'0'))
-        return std::nullopt;
-    std::uint64_t n = 0;
-    for (const wchar_t c : text) {
-        if (c < L'0' || c > L'9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - L'0');
-    }
-    if (n > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(n);
-}
-
 // "<prefix><process id>~<attempt>.tmp", "~g6copy~17~0.tmp" for G6: a form no
 // person would give a file.
 std::wstring tempName(std::wstring_view prefix, std::uint32_t processId, std::uint32_t attempt) {
@@ -94,8 +82,9 @@ bool isTempName(std::wstring_view prefix, std::wstring_view name) {
     name.remove_suffix(kTempSuffix.size());
     const size_t separator = name.find(kTempSeparator);
     if (separator == std::wstring_view::npos) return false;
-    const auto processId = parseDecimal(name.substr(0, separator));
-    const auto attempt = parseDecimal(name.substr(separator + 1));
+    // Only what decimal() writes.
+    const auto processId = parsePlainDecimal(name.substr(0, separator), UINT32_MAX);
+    const auto attempt = parsePlainDecimal(name.substr(separator + 1), UINT32_MAX);
     return processId && attempt && *attempt < kTempAttempts;
 }
 

@@ -37,12 +37,16 @@ std::optional<FileIdentity> identityOf(HANDLE file) {
     return identity;
 }
 
-// Opened for no data at all and sharing everything, so that neither a program
-// holding the file nor the file's own permissions stand in the way.
 std::optional<FileIdentity> identityOf(const std::string& path) {
     const auto name = apiPath(path);
     if (!name) return std::nullopt;
-    const UniqueFile file(CreateFileW(name->c_str(), 0,
+    return identityOfName(*name);
+}
+
+// Opened for no data at all and sharing everything, so that neither a program
+// holding the file nor the file's own permissions stand in the way.
+std::optional<FileIdentity> identityOfName(const std::wstring& name) {
+    const UniqueFile file(CreateFileW(name.c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return std::nullopt;

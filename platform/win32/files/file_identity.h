@@ -28,6 +28,8 @@ struct FileIdentity {
 
 // Nothing where the file cannot be opened, one that does not exist among them.
 std::optional<FileIdentity> identityOf(const std::string& path);
+// `name` as the file functions take it (forApi).
+std::optional<FileIdentity> identityOfName(const std::wstring& name);
 std::optional<FileIdentity> identityOf(HANDLE file);
 
 }  // namespace platform::win32

@@ -59,10 +59,7 @@ bool hasWildcard(std::wstring_view name) {
 }  // namespace
 
 std::wstring folderOfModule(std::wstring path) {
-    if (path.starts_with(LR"(\\?\UNC\)"))
-        path = LR"(\\)" + path.substr(8);
-    else if (path.starts_with(LR"(\\?\)"))
-        path = path.substr(4);
+    path = withoutExtendedPrefix(std::move(path));
     const size_t slash = path.find_last_of(L'\\');
     if (slash == std::wstring::npos) return path;
     path.resize(slash);
@@ -296,12 +293,7 @@ Result<std::string> Win32Files::normalFolder(const std::string& path) {
             return GetLongPathNameW(apiName.c_str(), buffer, size);
         });
         if (!made) return std::nullopt;
-        std::wstring result = std::move(*made);
-        if (result.starts_with(LR"(\\?\UNC\)"))
-            result = LR"(\\)" + result.substr(8);
-        else if (result.starts_with(LR"(\\?\)"))
-            result = result.substr(4);
-        return result;
+        return withoutExtendedPrefix(std::move(*made));
     };
     if (auto whole = longForm(folder)) return toUtf8(*whole);
     const size_t slash = folder.find_last_of(L'\\');

@@ -10,17 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/files/api_path.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
 
 namespace platform::win32 {
 
 namespace {
-
-bool sameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 std::unexpected<Error> statusFailure(NTSTATUS status) {
     return failure(RtlNtStatusToDosError(status));
@@ -124,19 +120,15 @@ bool isAt(HANDLE handle, const std::wstring& path) {
         return GetFinalPathNameByHandleW(handle, buffer, size,
                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     });
-    if (final) {
-        std::wstring_view shown = *final;
-        if (shown.starts_with(LR"(\\?\)")) shown.remove_prefix(4);
-        return sameIgnoringCase(shown, path);
-    }
+    if (final) return sameNameIgnoringCase(withoutExtendedPrefix(std::move(*final)), path);
     // The same resolved name, as the object manager has it.
     const auto name = objectNameOf(handle);
     if (!name) return false;
-    if (sameIgnoringCase(*name, LR"(\??\)" + path)) return true;
+    if (sameNameIgnoringCase(*name, LR"(\??\)" + path)) return true;
     const wchar_t drive[] = {path[0], L':', L'\0'};
     wchar_t device[MAX_PATH];
     if (QueryDosDeviceW(drive, device, MAX_PATH) == 0) return false;
-    return sameIgnoringCase(*name, device + path.substr(2));
+    return sameNameIgnoringCase(*name, device + path.substr(2));
 }
 
 ReadOnlyCleared::~ReadOnlyCleared() {

@@ -196,9 +196,7 @@ bool namesOffLimits(const std::wstring& full, const std::vector<std::string>& of
     std::optional<std::optional<FileIdentity>> logFolder;  // read once it is needed
     for (const std::wstring& other : others) {
         const auto place = placeOf(other);
-        if (!place || CompareStringOrdinal(place->name.c_str(), -1, log->name.c_str(), -1,
-                                           TRUE) != CSTR_EQUAL)
-            continue;
+        if (!place || !sameNameIgnoringCase(place->name, log->name)) continue;
         if (!logFolder) logFolder = folderIdentity(log->folder);
         if (!*logFolder) return false;  // no file can be made there
         const auto otherFolder = folderIdentity(place->folder);
