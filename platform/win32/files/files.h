@@ -18,6 +18,8 @@ public:
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
+    // The copy and the comparison run on the worker thread: a set from a slow
+    // stick takes long.
     Status copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
@@ -27,7 +29,6 @@ public:
     Status clearReadOnly(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;
     Result<bool> isNonEmptyFile(const std::string& path) override;
-    // Both read on the worker thread: a set from a slow stick takes long.
     // From the environment the system gives every process: LOCALAPPDATA,
     // ProgramFiles, ProgramFiles(x86) and ProgramW6432 (a 32-bit program on
     // 64-bit Windows sees both Program Files only so), and the Windows folder.

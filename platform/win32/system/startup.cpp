@@ -8,9 +8,6 @@ namespace {
 constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
 
-// One name for every edition: they share the game's settings, LastUse above all.
-constexpr wchar_t kMutexName[] = L"Local\\JIMORU.SETUP.{5C2E8B1A-7F3D-4E61-9A0B-6D4C3E2F1A97}";
-
 }  // namespace
 
 void restrictDllSearchToSystem() {
@@ -18,9 +15,17 @@ void restrictDllSearchToSystem() {
     const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
     if (setDefault && setDefault(kSearchSystem32)) return;
-    // Without it, at least the current folder leaves the search.
+    // Without it, at least the current folder leaves the search; the exe's own
+    // folder stays in it.
     SetDllDirectoryW(L"");
 }
+
+namespace {
+
+// One name for every edition: they share the game's settings, LastUse above all.
+constexpr wchar_t kMutexName[] = L"Local\\JIMORU.SETUP.{5C2E8B1A-7F3D-4E61-9A0B-6D4C3E2F1A97}";
+
+}  // namespace
 
 std::optional<SingleInstance> SingleInstance::claim() {
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, kMutexName));

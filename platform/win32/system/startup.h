@@ -14,6 +14,8 @@ namespace platform::win32 {
 
 // From here on, DLLs load from the system folder only, never from the
 // setup's own folder (a downloads folder, a shared stick) or the current one.
+// Where the system lacks SetDefaultDllDirectories (Vista, 7 without
+// KB2533623), only the current folder leaves the search.
 void restrictDllSearchToSystem();
 
 // Whether the process's window station is one a person sees: not so for a

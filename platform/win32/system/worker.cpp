@@ -1,11 +1,10 @@
+#include "platform/win32/system/worker.h"
 
-
+#include <windows.h>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
-#include "platform/win32/system/worker.h"
 #include "platform/win32/system/message_wait.h"
-#include <windows.h>
 
 namespace platform::win32 {
 
