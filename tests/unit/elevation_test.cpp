@@ -12,20 +12,7 @@
 namespace {
 
 using platform::MessageStyle;
-using testing_setup::arrangeRegisteredGame;
-using testing_setup::kSourcePic;
-using testing_setup::kSourceQ;
-using testing_setup::kTargetPic;
-using testing_setup::kTargetQ;
-using testing_setup::inOrder;
-using testing_setup::kPictureMissing;
-using testing_setup::kPictureNotCopied;
-using testing_setup::kQuestionMissing;
-using testing_setup::kQuestionNotCopied;
-using testing_setup::logged;
-using testing_setup::loggedStartingWith;
-using testing_setup::runSetup;
-using testing_setup::setting;
+using namespace testing_setup;
 
 const std::string kSetFolder = "C:\\ジモルガ\\G6JMR";
 // The setup's id and its handles of the two sources, as the fake numbers them.

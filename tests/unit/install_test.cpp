@@ -9,15 +9,7 @@
 namespace {
 
 using platform::MessageStyle;
-using testing_setup::arrangeRegisteredGame;
-using testing_setup::kSourcePic;
-using testing_setup::kSourceQ;
-using testing_setup::kTargetPic;
-using testing_setup::kTargetQ;
-using testing_setup::logged;
-using testing_setup::loggedStartingWith;
-using testing_setup::runSetup;
-using testing_setup::setting;
+using namespace testing_setup;
 
 
 TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
@@ -59,7 +51,7 @@ TEST(Install, MovesTheFilesRecordsTheSetShowsProgressAndReportsCompletion) {
     EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
     EXPECT_EQ(fake.files[kTargetQ], "questions");
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
-    testing_setup::expectSetRecorded(fake);
+    expectSetRecorded(fake);
 }
 
 // The title window's pointer as it stands at the entry `line` of the log.
@@ -337,7 +329,7 @@ TEST(Install, EndsWithAWarningAfterTheRemainingSavesWhereARecordCannotBeSaved) {
         fake.boxes.clear();
         EXPECT_EQ(runSetup(fake), setup::kCompleted);
         EXPECT_EQ(fake.files.count(kSourceQ) + fake.files.count(kSourcePic), 0u);
-        testing_setup::expectSetRecorded(fake);
+        expectSetRecorded(fake);
     }
 }
 

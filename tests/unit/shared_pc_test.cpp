@@ -12,18 +12,7 @@
 namespace {
 
 using platform::MessageStyle;
-using testing_setup::arrangeRegisteredGame;
-using testing_setup::kSourcePic;
-using testing_setup::kSourceQ;
-using testing_setup::kTargetPic;
-using testing_setup::kTargetQ;
-using testing_setup::inOrder;
-using testing_setup::kPictureMissing;
-using testing_setup::kQuestionMissing;
-using testing_setup::logged;
-using testing_setup::loggedStartingWith;
-using testing_setup::runSetup;
-using testing_setup::setting;
+using namespace testing_setup;
 
 const std::string kRecordedNote =
     "note 出題ファイルはインストール済み（C:\\ジモルガ\\G6JMR\\）：このアカウントの設定に記録しました";
@@ -91,7 +80,7 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
               "ジモルガ 【 小六用 】\n\n出題ファイルのインストールが完了しました。\n");
     EXPECT_EQ(fake.boxes[1].style, MessageStyle::InformationOk);
     EXPECT_GE(fake.boxes[1].atMs, 11000);
-    testing_setup::expectSetRecorded(fake);
+    expectSetRecorded(fake);
 
     // LastUse as ever: an earlier edition's digit stays.
     fake::FakePlatform played;
@@ -155,7 +144,7 @@ TEST(SharedPc, RecordsTheSetOnARerunWhereASaveFailed) {
         fake.failingFlushes.clear();
         fake.log.clear();
         EXPECT_EQ(runSetup(fake), c.rerunCode);
-        testing_setup::expectSetRecorded(fake);
+        expectSetRecorded(fake);
         EXPECT_EQ(countStartingWith(fake, "copy "), 0);
     }
 }
@@ -173,7 +162,7 @@ TEST(SharedPc, RecordsTheSetWhereItsFlagIsAnythingButOne) {
         EXPECT_TRUE(inOrder(fake.log, {"save JIMORU\\SYSTEM\\G6SET=1", kRecordedNote,
                                        "box セットアップ完了"}))
             << testing::PrintToString(fake.log);
-        testing_setup::expectSetRecorded(fake);
+        expectSetRecorded(fake);
     }
 }
 
