@@ -153,7 +153,8 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 // Exactly `size` bytes from the start, read at their offsets: the handle may
 // be shared with another process, whose file position is none of ours. A
 // source with more or fewer bytes than that is refused, not cut or padded.
-Status copyContents(HANDLE from, long long size, HANDLE to) {
+// The bytes are digested as they pass, so the source is read once.
+Status copyContents(HANDLE from, long long size, HANDLE to, DigestBuilder& digest) {
     // The same whatever the size of the file. Under Wine each call costs more
     // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
     // than 64 KiB. A reader thread filling a second buffer meanwhile measured
@@ -173,6 +174,7 @@ Status copyContents(HANDLE from, long long size, HANDLE to) {
         }
         // A source that reads other than its size says is a fault of the reading.
         if (got == 0) return failure(ERROR_READ_FAULT);  // shorter
+        digest.add(buffer.data(), got);
         if (auto written = writeAll(to, buffer.data(), got); !written) return written;
         done += got;
     }
@@ -186,7 +188,7 @@ Status copyContents(HANDLE from, long long size, HANDLE to) {
 }
 
 // From the open source into a new temporary file beside `target`, then over it.
-Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
+Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
                    bool removeLeftovers, UniqueFile* closeBeforeMove) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(in, &size)) return lastFailure();
@@ -206,7 +208,9 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
     auto temp = createTempBeside(target, tempPrefix, removeLeftovers);
     if (!temp) return creationFailure(temp.error());
 
-    if (auto copied = copyContents(in, size.QuadPart, temp->handle()); !copied) return copied;
+    DigestBuilder digest;
+    if (auto copied = copyContents(in, size.QuadPart, temp->handle(), digest); !copied)
+        return std::unexpected(copied.error());
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
@@ -221,13 +225,13 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return lastFailure();
     temp->keep();
-    return {};
+    return digest.finish();
 }
 
 }  // namespace
 
-Status copyThenReplace(const std::wstring& source, const std::wstring& target,
-                       std::wstring_view tempPrefix) {
+Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+                               std::wstring_view tempPrefix) {
     UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in) return fileFailure(GetLastError());
@@ -236,7 +240,10 @@ Status copyThenReplace(const std::wstring& source, const std::wstring& target,
 
 Status copyHandleThenReplace(HANDLE source, const std::wstring& target,
                              std::wstring_view tempPrefix) {
-    return replaceFrom(source, target, tempPrefix, false, nullptr);
+    // Its digest is the setup's to take, through the handle it holds.
+    if (auto copied = replaceFrom(source, target, tempPrefix, false, nullptr); !copied)
+        return std::unexpected(copied.error());
+    return {};
 }
 
 }  // namespace platform::win32
