@@ -33,10 +33,9 @@ std::uint32_t read32(const unsigned char* p) {
 
 }  // namespace
 
-DigestBuilder::DigestBuilder()
-    : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1}, held_{} {}
+Xxh64::Xxh64() : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1}, held_{} {}
 
-void DigestBuilder::stripes(const unsigned char* data, std::size_t size) {
+void Xxh64::stripes(const unsigned char* data, std::size_t size) {
     std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
     for (const unsigned char* end = data + size; data != end; data += 32) {
         a = round(a, read64(data));
@@ -50,7 +49,7 @@ void DigestBuilder::stripes(const unsigned char* data, std::size_t size) {
     lanes_[3] = d;
 }
 
-void DigestBuilder::add(const void* data, std::size_t size) {
+void Xxh64::add(const void* data, std::size_t size) {
     auto bytes = static_cast<const unsigned char*>(data);
     total_ += size;
     const std::size_t room = sizeof held_ - heldSize_;
@@ -72,7 +71,7 @@ void DigestBuilder::add(const void* data, std::size_t size) {
     std::memcpy(held_, bytes + whole, heldSize_);
 }
 
-Digest DigestBuilder::finish() const {
+std::uint64_t Xxh64::finish() const {
     std::uint64_t h;
     if (total_ >= 32) {
         h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
@@ -95,7 +94,53 @@ Digest DigestBuilder::finish() const {
     h ^= h >> 29;
     h *= kPrime3;
     h ^= h >> 32;
-    return {total_, h};
+    return h;
+}
+
+std::uint64_t Xxh64::of(const void* data, std::size_t size) {
+    Xxh64 hash;
+    hash.add(data, size);
+    return hash.finish();
+}
+
+namespace {
+
+void addHash(Xxh64& chunks, std::uint64_t hash) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(hash >> (8 * i));
+    chunks.add(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+void DigestBuilder::add(const void* data, std::size_t size) {
+    auto bytes = static_cast<const unsigned char*>(data);
+    total_ += size;
+    while (size > 0) {
+        const std::size_t room = kDigestChunk - inChunk_;
+        const std::size_t take = size < room ? size : room;
+        chunk_.add(bytes, take);
+        inChunk_ += take;
+        bytes += take;
+        size -= take;
+        if (inChunk_ == kDigestChunk) {
+            addHash(chunks_, chunk_.finish());
+            chunk_ = Xxh64();
+            inChunk_ = 0;
+        }
+    }
+}
+
+void DigestBuilder::addChunk(std::uint64_t hash, std::size_t size) {
+    addHash(chunks_, hash);
+    total_ += size;
+}
+
+Digest DigestBuilder::finish() const {
+    if (inChunk_ == 0) return {total_, chunks_.finish()};
+    Xxh64 chunks = chunks_;
+    addHash(chunks, chunk_.finish());
+    return {total_, chunks.finish()};
 }
 
 }  // namespace platform

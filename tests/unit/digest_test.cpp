@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -28,22 +29,61 @@ const struct {
 
 }  // namespace
 
-TEST(Digest, IsXxh64OfTheBytesHoweverTheyAreCut) {
+TEST(Digest, Xxh64IsTheReferencesHoweverTheBytesAreCut) {
     for (const auto& known : kKnown) {
         const std::string bytes = sample(known.size);
         // Whole, in two at every third of it, and a byte at a time.
         for (const size_t cut : {size_t{0}, known.size / 3, known.size}) {
             SCOPED_TRACE(std::to_string(known.size) + " cut at " + std::to_string(cut));
-            platform::DigestBuilder digest;
-            digest.add(bytes.data(), cut);
-            digest.add(bytes.data() + cut, known.size - cut);
-            EXPECT_EQ(digest.finish(), (platform::Digest{known.size, known.hash}));
+            platform::Xxh64 hash;
+            hash.add(bytes.data(), cut);
+            hash.add(bytes.data() + cut, known.size - cut);
+            EXPECT_EQ(hash.finish(), known.hash);
         }
-        platform::DigestBuilder bytewise;
+        platform::Xxh64 bytewise;
         for (const char c : bytes) bytewise.add(&c, 1);
-        EXPECT_EQ(bytewise.finish().hash, known.hash) << known.size;
+        EXPECT_EQ(bytewise.finish(), known.hash) << known.size;
+        EXPECT_EQ(platform::Xxh64::of(bytes.data(), bytes.size()), known.hash);
     }
-    platform::DigestBuilder abc;
-    abc.add("abc", 3);
-    EXPECT_EQ(abc.finish().hash, 0x44bc2cf5ad770999u);
+    EXPECT_EQ(platform::Xxh64::of("abc", 3), 0x44bc2cf5ad770999u);
+}
+
+// The digest of pieces of any size is the one taken a chunk at a time, as
+// the copy and the read-back take it, side by side.
+TEST(Digest, IsTheHashOfEachChunksHashHoweverTheBytesAreCut) {
+    constexpr size_t kChunk = platform::kDigestChunk;
+    for (const size_t size : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1,
+                              3 * kChunk + 4097}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = sample(size);
+        platform::Xxh64 expected;
+        for (size_t at = 0; at < size; at += kChunk) {
+            const std::uint64_t chunk = platform::Xxh64::of(bytes.data() + at,
+                                                            std::min(kChunk, size - at));
+            unsigned char little[8];
+            for (int i = 0; i < 8; ++i) little[i] = static_cast<unsigned char>(chunk >> (8 * i));
+            expected.add(little, 8);
+        }
+        const platform::Digest digest{size, expected.finish()};
+
+        platform::DigestBuilder chunked;
+        for (size_t at = 0; at < size; at += kChunk) {
+            const size_t length = std::min(kChunk, size - at);
+            chunked.addChunk(platform::Xxh64::of(bytes.data() + at, length), length);
+        }
+        EXPECT_EQ(chunked.finish(), digest);
+        for (const size_t piece : {size_t{1000}, size_t{65536}, kChunk + 7}) {
+            platform::DigestBuilder streamed;
+            for (size_t at = 0; at < size; at += piece)
+                streamed.add(bytes.data() + at, std::min(piece, size - at));
+            EXPECT_EQ(streamed.finish(), digest) << piece;
+        }
+    }
+    // Any byte of any chunk counts.
+    std::string bytes = sample(2 * kChunk + 5);
+    platform::DigestBuilder before, after;
+    before.add(bytes.data(), bytes.size());
+    bytes[kChunk + 3] ^= 1;
+    after.add(bytes.data(), bytes.size());
+    EXPECT_NE(before.finish(), after.finish());
 }

@@ -161,7 +161,7 @@ TEST_F(ReadBackTest, ReadsAFilePastFourGiBToItsLastByte) {
         made.push_back("sparse");
         writeSparseFile(at("sparse"), size);
         platform::DigestBuilder expected;
-        const std::string zeros(1 << 20, '\0');
+        const std::string zeros(1 << 19, '\0');  // not the digest's chunk
         long long rest = size - 1;
         for (; rest >= static_cast<long long>(zeros.size()); rest -= zeros.size())
             expected.add(zeros.data(), zeros.size());

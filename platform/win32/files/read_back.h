@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -20,6 +21,40 @@ using OpenFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRI
 struct ReadBackFile {
     UniqueFile file;
     std::string cachedBecause;  // "" where it is opened unbuffered
+};
+
+// Digests a file's chunks (kDigestChunk) side by side, each on a thread of
+// its own, while the caller reads the next: under Wine the hash costs some
+// five times what a read from the cache does. Each chunk is read into a
+// buffer of its own, aligned for unbuffered reads; where no thread can be
+// had, the caller's thread digests each chunk as it is given.
+class ParallelDigest {
+public:
+    ParallelDigest();
+    ~ParallelDigest();
+    ParallelDigest(const ParallelDigest&) = delete;
+    ParallelDigest& operator=(const ParallelDigest&) = delete;
+
+    // False where not even one buffer could be had.
+    explicit operator bool() const { return buffers_ != nullptr; }
+    // A buffer of kDigestChunk bytes for the next chunk, once the chunk it
+    // last held is digested; the caller's until digest().
+    char* next();
+    // The next chunk, `size` bytes of next()'s buffer: kDigestChunk but for
+    // the last one. It is read from no more once the next call of next()
+    // hands the same buffer out again, or finish() returns.
+    void digest(DWORD size);
+    Digest finish();
+
+private:
+    class Slot;
+    void collect(Slot& slot);
+
+    void* buffers_;
+    std::unique_ptr<Slot> slots_[4];
+    unsigned count_ = 0;
+    unsigned turn_ = 0;  // the slot whose buffer goes out next
+    DigestBuilder digest_;
 };
 
 // `name` in the form the file functions take (see api_path.h), opened to be
