@@ -108,14 +108,9 @@ private:
 };
 
 ParallelDigest::ParallelDigest() {
-    // One chunk for each processor, two at least, so that one is read while
-    // another is digested.
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const unsigned wanted = system.dwNumberOfProcessors < 2   ? 2
-                            : system.dwNumberOfProcessors > 4 ? 4
-                                                              : system.dwNumberOfProcessors;
-    unsigned chunks = wanted;
+    // Two: one chunk is read while the other is digested, and with the hash
+    // on threads of its own, two measured as fast as four.
+    unsigned chunks = 2;
     buffers_ = VirtualAlloc(nullptr, chunks * kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
     if (!buffers_) {
         chunks = 1;

@@ -23,11 +23,11 @@ struct ReadBackFile {
     std::string cachedBecause;  // "" where it is opened unbuffered
 };
 
-// Digests a file's chunks (kDigestChunk) side by side, each on a thread of
-// its own, while the caller reads the next: under Wine the hash costs some
-// five times what a read from the cache does. Each chunk is read into a
-// buffer of its own, aligned for unbuffered reads; where no thread can be
-// had, the caller's thread digests each chunk as it is given.
+// Digests a file's chunks (kDigestChunk) on threads of their own while the
+// caller reads the next: under Wine the hash costs some five times what a
+// read from the cache does. Each chunk is read into a buffer of its own,
+// aligned for unbuffered reads; where no thread can be had, the caller's
+// thread digests each chunk as it is given.
 class ParallelDigest {
 public:
     ParallelDigest();
@@ -51,7 +51,7 @@ private:
     void collect(Slot& slot);
 
     void* buffers_;
-    std::unique_ptr<Slot> slots_[4];
+    std::unique_ptr<Slot> slots_[2];
     unsigned count_ = 0;
     unsigned turn_ = 0;  // the slot whose buffer goes out next
     DigestBuilder digest_;
