@@ -161,7 +161,7 @@ Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
     // than 64 KiB. A reader thread filling a second buffer meanwhile measured
     // no faster: handing each buffer over costs what the overlap saves. The
     // digest, which costs more than the reading, is taken side by side.
-    ParallelDigest digest;
+    ParallelDigest digest(size);
     if (!digest) return failure(ERROR_NOT_ENOUGH_MEMORY);
     long long done = 0;
     while (done < size) {

@@ -26,7 +26,7 @@ constexpr DWORD kReadChunk = kDigestChunk;
 Result<Digest> digestOf(HANDLE file, const std::atomic<bool>* stop) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return lastFailure();
-    ParallelDigest digest;
+    ParallelDigest digest(size.QuadPart);
     if (!digest) return failure(ERROR_NOT_ENOUGH_MEMORY);
     for (long long done = 0; done < size.QuadPart;) {
         char* const buffer = digest.next();
@@ -107,16 +107,18 @@ private:
     JoinedThread thread_;  // last: joined before the rest goes
 };
 
-ParallelDigest::ParallelDigest() {
-    // Two: one chunk is read while the other is digested, and with the hash
-    // on threads of its own, two measured as fast as four.
-    unsigned chunks = 2;
+ParallelDigest::ParallelDigest(long long size) {
+    // Two where there is more than one chunk: one chunk is read while the
+    // other is digested, and two measured as fast as four. One chunk alone
+    // is digested on the caller's thread: under Wine a thread costs more to
+    // start than a chunk to hash.
+    unsigned chunks = size > static_cast<long long>(kDigestChunk) ? 2 : 1;
     buffers_ = VirtualAlloc(nullptr, chunks * kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
-    if (!buffers_) {
+    if (!buffers_ && chunks > 1) {
         chunks = 1;
         buffers_ = VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
     }
-    if (!buffers_) return;
+    if (!buffers_ || chunks == 1) return;
     for (unsigned i = 0; i < chunks; ++i) {
         auto slot = std::make_unique<Slot>(static_cast<char*>(buffers_) + i * kDigestChunk);
         if (!slot->ready()) break;

@@ -30,7 +30,8 @@ struct ReadBackFile {
 // thread digests each chunk as it is given.
 class ParallelDigest {
 public:
-    ParallelDigest();
+    // For a file of `size` bytes.
+    explicit ParallelDigest(long long size);
     ~ParallelDigest();
     ParallelDigest(const ParallelDigest&) = delete;
     ParallelDigest& operator=(const ParallelDigest&) = delete;
