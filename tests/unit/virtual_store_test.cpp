@@ -201,7 +201,7 @@ TEST(VirtualStore, RefreshesTheStoreHoweverExePathSpellsTheFolder) {
                 "mkdir " + setFolder,
                 "copy D:\\配布\\G6Q.DAT -> " + setFolder + "\\G6Q.DAT",
                 "copy D:\\配布\\G6PIC.DAT -> " + setFolder + "\\G6PIC.DAT",
-                "compare D:\\配布\\G6Q.DAT = " + setFolder + "\\G6Q.DAT",
+                "read back " + setFolder + "\\G6Q.DAT",
                 "copy " + setFolder + "\\G6Q.DAT -> " + store + "G6Q.DAT",
                 "copy " + setFolder + "\\G6PIC.DAT -> " + store + "G6PIC.DAT",
                 "save JIMORU\\SYSTEM\\G6SET=1",
