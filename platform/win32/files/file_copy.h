@@ -17,8 +17,9 @@ namespace platform::win32 {
 // a killed copy left under that form alone is removed. kFileNotFound only
 // where the source is missing, kPermissionDenied only where the temporary file
 // may not be made.
-Status copyThenReplace(const std::wstring& source, const std::wstring& target,
-                       std::wstring_view tempPrefix);
+// The digest of the bytes read from `source`.
+Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+                               std::wstring_view tempPrefix);
 
 // The same from a file already open for reading (its size as it is now, read
 // at offsets from the start) into `name` in the folder held open as `folder`

@@ -18,13 +18,14 @@ public:
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
-    // The copy and the comparison run on the worker thread: a set from a slow
-    // stick takes long.
-    Status copyFile(const std::string& from, const std::string& to) override;
+    // The copy, the comparison and the read-back run on the worker thread: a
+    // set from a slow stick takes long.
+    Result<Digest> copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
     Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    Result<ReadBack> readBack(const std::string& path, const Digest& expected) override;
     Result<std::string> normalFolder(const std::string& path) override;
     Status clearReadOnly(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;
