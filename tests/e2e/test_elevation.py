@@ -571,10 +571,14 @@ class ElevationTest(SetupCase):
 
         process = sandbox.spawn([run.setup_dir + run.exe_name, "/S", "/LOG=C:\\ログ\\setup.log"],
                                 cwd=run.host_path())
-        self.assertEqual(15, process.wait(timeout=DEADLINE))
+        log_path = os.path.join(logs, "setup.log")
+        code = process.wait(timeout=DEADLINE)
+        # Once seen ending 1 under load: the log then says why.
+        self.assertEqual(15, code, harness.read(log_path).decode("utf-8-sig")
+                         if os.path.exists(log_path) else "no log")
         self.assertFalse(gate.seen.is_set(), "a silent run asked for elevation")
         self.assertEqual(before, self.state(run), "a silent run without rights changed something")
-        log = harness.read(os.path.join(logs, "setup.log")).decode("utf-8-sig")
+        log = harness.read(log_path).decode("utf-8-sig")
         self.assertIn("管理者権限が必要です", log)
         self.assertIn("スクリプトを管理者として実行してください", log)
         self.assertIn("終了コード 15：", log)
