@@ -6,6 +6,7 @@
 #include "launch/log.h"
 #include "launch/logging.h"
 #include "launch/unattended_ui.h"
+#include "platform/decimal.h"
 #include "setup/command_line.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
@@ -33,7 +34,7 @@ std::string bracketed(const std::string& file) { return joined({"【", fullWidth
 void logOutcome(Log& log, const Edition& edition, const Outcome& outcome,
                 const std::string& meaning = {}) {
     const bool withCause = outcome.cause && !outcome.cause->description.empty();
-    log.line(joined({"終了コード ", std::to_string(outcome.code), "：",
+    log.line(joined({"終了コード ", platform::decimal(outcome.code), "：",
                      meaning.empty() ? exitCodeMeaning(edition, outcome.code) : meaning,
                      withCause ? "（" : "", withCause ? outcome.cause->description : "",
                      withCause ? "）" : ""}));
@@ -82,7 +83,7 @@ std::string helpText(const Edition& edition) {
                                "　この使い方を表示します。\n\n"
                                "終了コード"});
     for (const int code : kListedCodes)
-        text += joined({"\n", std::to_string(code), "：", exitCodeMeaning(edition, code)});
+        text += joined({"\n", platform::decimal(code), "：", exitCodeMeaning(edition, code)});
     return text;
 }
 

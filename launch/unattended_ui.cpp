@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/decimal.h"
+
 namespace platform::unattended {
 
 namespace {
@@ -125,7 +127,7 @@ Result<int> UnattendedElevation::runElevated(const std::string& arguments) {
     log_.line(joined({"管理者権限での実行：", arguments}));
     auto ended = inner_.runElevated(arguments);
     if (ended)
-        log_.line(joined({"管理者権限での実行の終了コード：", std::to_string(*ended)}));
+        log_.line(joined({"管理者権限での実行の終了コード：", platform::decimal(*ended)}));
     else
         log_.failure("管理者権限での実行", arguments, ended.error());
     return ended;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/decimal.h"
 #include "setup/ascii.h"
 #include "setup/command_line.h"
 
@@ -56,8 +57,6 @@ std::string quoteArgument(std::string_view argument) {
 
 namespace {
 
-std::string decimal(std::uint64_t n) { return std::to_string(n); }
-
 // Only plain decimal digits, no sign, no leading zero, within `most`.
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t most) {
     if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0'))
@@ -66,7 +65,8 @@ std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t m
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (n > (most - digit) / 10) return std::nullopt;
+        // n is at most most / 10 here, so n * 10 does not overflow.
+        if (n * 10 > most - digit) return std::nullopt;
         n = n * 10 + digit;
     }
     return n;
@@ -76,7 +76,8 @@ std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t m
 
 std::string elevatedCopyArguments(const ElevatedCopyOrder& order) {
     return std::string(kElevatedCopySwitch) + " " + quoteArgument(order.setFolder) + " " +
-           decimal(order.parent) + " " + decimal(order.question) + " " + decimal(order.picture);
+           platform::decimal(order.parent) + " " + platform::decimal(order.question) + " " +
+           platform::decimal(order.picture);
 }
 
 CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question) {
