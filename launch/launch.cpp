@@ -19,11 +19,30 @@ using platform::MessageStyle;
 using platform::unattended::joined;
 using platform::unattended::Log;
 
-constexpr int kListedCodes[] = {
-    kCompleted,          kCancelled,           kNotRegistered,         kRootFolder,
-    kGameMissing,        kUnexpectedError,     kQuestionFileMissing,   kPictureFileMissing,
-    kQuestionFileNotCopied, kPictureFileNotCopied, kSettingsNotSaved,  kInternalFault,
-    kLogNotWritten,      kUnknownSwitch,       kAdministratorNeeded,   kAlreadyRunning,
+// Every code the help lists, in its order, and what it means; a code about
+// one data file names it first.
+struct CodeMeaning {
+    int code;
+    const char* file;  // the data file's name after the set's code, or nothing
+    const char* text;
+};
+constexpr CodeMeaning kMeanings[] = {
+    {kCompleted, nullptr, "インストール完了"},
+    {kCancelled, nullptr, "キャンセル"},
+    {kNotRegistered, nullptr, "ジモルガ本体が未インストール"},
+    {kRootFolder, nullptr, "ルートディレクトリから起動"},
+    {kGameMissing, nullptr, "ジモルガ本体が見つからない"},
+    {kUnexpectedError, nullptr, "予期しないエラー"},
+    {kQuestionFileMissing, "Q.DAT", "が見つからない"},
+    {kPictureFileMissing, "PIC.DAT", "が見つからない"},
+    {kQuestionFileNotCopied, "Q.DAT", "をコピーできない"},
+    {kPictureFileNotCopied, "PIC.DAT", "をコピーできない"},
+    {kSettingsNotSaved, nullptr, "設定を保存できない"},
+    {kInternalFault, nullptr, "内部エラー"},
+    {kLogNotWritten, nullptr, "ログを書き込めない（/S のとき）"},
+    {kUnknownSwitch, nullptr, "不明なスイッチ"},
+    {kAdministratorNeeded, nullptr, "ジモルガのフォルダーに管理者権限が必要（/S のとき）"},
+    {kAlreadyRunning, nullptr, "ほかのセットアップが実行中"},
 };
 
 std::string exeName(const Edition& edition) { return edition.setCode + "SETUP.EXE"; }
@@ -48,27 +67,12 @@ std::string logWarningText(const std::string& path, const platform::Error& error
 }  // namespace
 
 std::string exitCodeMeaning(const Edition& edition, int exitCode) {
-    const std::string question = bracketed(edition.setCode + "Q.DAT");
-    const std::string picture = bracketed(edition.setCode + "PIC.DAT");
-    switch (exitCode) {
-        case kCompleted: return "インストール完了";
-        case kCancelled: return "キャンセル";
-        case kNotRegistered: return "ジモルガ本体が未インストール";
-        case kRootFolder: return "ルートディレクトリから起動";
-        case kGameMissing: return "ジモルガ本体が見つからない";
-        case kUnexpectedError: return "予期しないエラー";
-        case kQuestionFileMissing: return joined({question, "が見つからない"});
-        case kPictureFileMissing: return joined({picture, "が見つからない"});
-        case kQuestionFileNotCopied: return joined({question, "をコピーできない"});
-        case kPictureFileNotCopied: return joined({picture, "をコピーできない"});
-        case kSettingsNotSaved: return "設定を保存できない";
-        case kAlreadyRunning: return "ほかのセットアップが実行中";
-        case kInternalFault: return "内部エラー";
-        case kLogNotWritten: return "ログを書き込めない（/S のとき）";
-        case kUnknownSwitch: return "不明なスイッチ";
-        case kAdministratorNeeded: return "ジモルガのフォルダーに管理者権限が必要（/S のとき）";
-        default: return "不明な終了コード";
+    for (const CodeMeaning& meaning : kMeanings) {
+        if (meaning.code != exitCode) continue;
+        if (!meaning.file) return meaning.text;
+        return joined({bracketed(edition.setCode + meaning.file), meaning.text});
     }
+    return "不明な終了コード";
 }
 
 std::string helpText(const Edition& edition) {
@@ -82,8 +86,9 @@ std::string helpText(const Edition& edition) {
                                "/? または /HELP\n"
                                "　この使い方を表示します。\n\n"
                                "終了コード"});
-    for (const int code : kListedCodes)
-        text += joined({"\n", platform::decimal(code), "：", exitCodeMeaning(edition, code)});
+    for (const CodeMeaning& meaning : kMeanings)
+        text += joined({"\n", platform::decimal(meaning.code), "：",
+                        exitCodeMeaning(edition, meaning.code)});
     return text;
 }
 

@@ -19,12 +19,18 @@ const char* answered(MessageResult result) {
     }
 }
 
+void logAnswer(Log& log, bool silent, const std::string& text, const std::string& title,
+               MessageResult result) {
+    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK 扱い" : answered(result),
+                     "）：", oneLine(text)}));
+}
+
+// The line is put together once, whatever shows the box.
 template <class Show>
 MessageResult report(Log& log, bool silent, const std::string& text, const std::string& title,
                      Show show) {
     const MessageResult result = silent ? MessageResult::Ok : show();
-    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK 扱い" : answered(result),
-                     "）：", oneLine(text)}));
+    logAnswer(log, silent, text, title, result);
     return result;
 }
 
