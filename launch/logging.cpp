@@ -79,7 +79,7 @@ Status LoggingFiles::createFolder(const std::string& path) {
     return created;
 }
 
-Status LoggingFiles::copyFile(const std::string& from, const std::string& to) {
+Result<Digest> LoggingFiles::copyFile(const std::string& from, const std::string& to) {
     // The bytes copied, which are the source's: the target after the move is
     // what the file system says, and the proof that follows is what tells.
     const auto bytes = inner_.fileSize(from);
@@ -138,6 +138,20 @@ Result<bool> LoggingFiles::sameContents(const std::string& a, const std::string&
     else
         log_.line(joined({*same ? "照合（同じ内容）：" : "照合（内容が違う）：", what}));
     return same;
+}
+
+Result<ReadBack> LoggingFiles::readBack(const std::string& path, const Digest& expected) {
+    auto back = inner_.readBack(path, expected);
+    if (!back) {
+        log_.failure("照合", path, back.error());
+        return back;
+    }
+    // Read through the cache, the proof is weaker: the line says so, and why.
+    const std::string how = back->cachedBecause.empty()
+                                ? std::string("キャッシュを通さずに読み取り")
+                                : joined({"キャッシュ経由で読み取り：", back->cachedBecause});
+    log_.line(joined({"照合（", back->same ? "同じ内容、" : "内容が違う、", how, "）：", path}));
+    return back;
 }
 
 Status LoggingFiles::clearReadOnly(const std::string& path) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
+
 namespace platform {
 
 // The error numbers the sequence acts on. Any other failure has the number 0;
@@ -210,6 +212,19 @@ public:
     virtual ~HeldFile() = default;
     // The handle's value in this process, as the elevated copy names it.
     virtual std::uint64_t handleValue() const = 0;
+    // Starts reading the file to its digest through this handle, on a thread
+    // of its own: the bytes the elevated copy reads meanwhile. Once only.
+    virtual void startDigest() = 0;
+    // Waits for that, the windows answering meanwhile.
+    virtual Result<Digest> digest() = 0;
+};
+
+// How a copy read back compared with what its source gave the copy.
+struct ReadBack {
+    bool same = false;
+    // Why it was read through the system's cache, which may still hold what
+    // the disk lost; "" where it was read from the disk itself.
+    std::string cachedBecause;
 };
 
 class Files {
@@ -223,8 +238,8 @@ public:
     virtual Status createFolder(const std::string& path) = 0;
     // Replaces `to` only once a complete copy is on disk; kFileNotFound means
     // that `from` does not exist, kPermissionDenied that this user may not make
-    // a file in the folder of `to`.
-    virtual Status copyFile(const std::string& from, const std::string& to) = 0;
+    // a file in the folder of `to`. The digest of the bytes read from `from`.
+    virtual Result<Digest> copyFile(const std::string& from, const std::string& to) = 0;
     // Whether both names are known to be one file: the same file on the same
     // volume, however it is spelled or linked. False where either cannot be
     // opened, a target that does not exist yet among them.
@@ -234,10 +249,13 @@ public:
     // others may read but not change or delete while it is held;
     // kFileNotFound where there is none.
     virtual Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) = 0;
-    // Whether both files hold the same bytes, read back from the files
-    // themselves: the proof that a copy is whole. kFileNotFound where either
-    // is not there.
+    // Whether both files hold the same bytes, as the system reads them.
+    // kFileNotFound where either is not there.
     virtual Result<bool> sameContents(const std::string& a, const std::string& b) = 0;
+    // Whether the file at `path` holds the bytes `expected` was taken of, read
+    // from the disk past the system's cache where the file system allows it:
+    // the proof that a copy is whole. kFileNotFound where it is not there.
+    virtual Result<ReadBack> readBack(const std::string& path, const Digest& expected) = 0;
     // The normal form of an absolute folder: separators and parts as the
     // system folds them (`/`, `.\`, doubled `\`), short names made long.
     virtual Result<std::string> normalFolder(const std::string& path) = 0;

@@ -156,25 +156,45 @@ class Bench:
                     hwm=hwm, copy_cpu=cpu)
 
     def host_copy_run(self, tool):
-        """Seconds and CPU seconds of the same copy by `tool`: cp then sync of
-        the copies (the goal's reference), or dd, which reads and writes
-        64 KiB at a time and flushes each copy as the setup does."""
+        """Seconds and CPU seconds of the same work by `tool`, the sources
+        read from the disk: "move", cp then sync of the copies then rm of the
+        sources (the goal's reference, the setup's own work unproven);
+        "verified", the same with cmp of each copy with its source before the
+        rm (the setup's work done natively); "cp", cp and sync alone; "dd",
+        which reads and writes 64 KiB at a time and flushes each copy."""
         self.lay_out("large", target_folder=True)
         self.cold()
         sources = [os.path.join(self.source, n) for n in NAMES]
         copies = [os.path.join(self.target, n) for n in NAMES]
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         begin = time.monotonic()
-        if tool == "cp":
-            subprocess.run(["cp", *sources, self.target], check=True)
-            subprocess.run(["sync", *copies], check=True)
-        else:
+        if tool == "dd":
             for source, copy in zip(sources, copies):
                 subprocess.run(["dd", f"if={source}", f"of={copy}", "bs=64K", "conv=fsync",
                                 "status=none"], check=True)
+        else:
+            subprocess.run(["cp", *sources, self.target], check=True)
+            subprocess.run(["sync", *copies], check=True)
+            if tool == "verified":
+                for source, copy in zip(sources, copies):
+                    subprocess.run(["cmp", "-s", source, copy], check=True)
+            if tool != "cp":
+                subprocess.run(["rm", *sources], check=True)
         elapsed = time.monotonic() - begin
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         return elapsed, (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+
+    def disk_read_run(self):
+        """Seconds to read the installed set from the disk itself (O_DIRECT):
+        what a read-back that reaches the disk adds, where Wine's comes from
+        the page cache."""
+        copies = [os.path.join(self.target, n) for n in NAMES]
+        subprocess.run(["sync", *copies], check=True)
+        begin = time.monotonic()
+        for copy in copies:
+            subprocess.run(["dd", f"if={copy}", "of=/dev/null", "bs=1M", "iflag=direct",
+                            "status=none"], check=True)
+        return time.monotonic() - begin
 
     def start_run(self, command, window_class, answer, code):
         """Seconds from the process's start to its window painted; the box
@@ -191,22 +211,28 @@ class Bench:
     # -- all of it
 
     def measure(self, runs):
-        m = dict(copy=[], cp=[], dd=[], copy_cpu=[], cp_cpu=[], dd_cpu=[], hwm_large=[],
-                 hwm_small=[], copy_small=[], start=[], minimal=[], done=[])
+        tools = ("move", "verified", "cp", "dd")
+        m = dict(copy=[], copy_cpu=[], hwm_large=[], hwm_small=[], copy_small=[], start=[],
+                 minimal=[], done=[], disk_read=[])
+        for tool in tools:
+            m[tool], m[tool + "_cpu"] = [], []
         say("warming up: one start of each")
         self.lay_out("small")
         self.start_run(SETUP_EXE, "G6SETUP_Form1", "Cancel", 1)
         self.start_run(MINIMAL_DIR + "minimal_window.exe", "BENCH_MinimalWindow", "OK", 0)
         for i in range(runs):
-            say(f"run {i + 1}/{runs}: 1 GiB installation, cp + sync, dd")
+            say(f"run {i + 1}/{runs}: 1 GiB installation, " + ", ".join(tools))
             # In turn order, so that none always goes first.
-            for which in (("setup", "cp", "dd") if i % 2 == 0 else ("dd", "cp", "setup")):
+            order = ("setup", *tools)
+            for which in (order if i % 2 == 0 else order[::-1]):
                 if which == "setup":
                     r = self.setup_run("large")
                     m["copy"].append(r["copy"])
                     m["copy_cpu"].append(r["copy_cpu"])
                     m["hwm_large"].append(r["hwm"])
-                    say(f"  setup {r['copy']:.3f} s, {r['copy_cpu']:.2f} s CPU")
+                    m["disk_read"].append(self.disk_read_run())
+                    say(f"  setup {r['copy']:.3f} s, {r['copy_cpu']:.2f} s CPU; the set read "
+                        f"from the disk {m['disk_read'][-1]:.3f} s")
                 else:
                     elapsed, cpu = self.host_copy_run(which)
                     m[which].append(elapsed)
@@ -323,19 +349,32 @@ def size_rows(bench):
 
 def table(m, bench, runs):
     med = statistics.median
-    copy_ratio = med(m["copy"]) / med(m["cp"])
+    copy_ratio = med(m["copy"]) / med(m["move"])
+    verified_ratio = med(m["copy"]) / med(m["verified"])
+    cp_ratio = med(m["copy"]) / med(m["cp"])
     dd_ratio = med(m["copy"]) / med(m["dd"])
+    cpu_ratio = med(m["copy_cpu"]) / med(m["dd_cpu"])
     start_ratio = med(m["start"]) / med(m["minimal"])
     hwm_diff = med(m["hwm_large"]) - med(m["hwm_small"])
     overhead = med(m["done"])
     rows = [
         ("figure", "G6SETUP.EXE", "reference", "measure", "goal", "result"),
-        ("1 copy 1 GiB: OK → progress window", spread(m["copy"], "s"),
-         "cp+sync " + spread(m["cp"], "s"), f"{copy_ratio:.2f}×", "≤ 1.15×",
-         verdict(copy_ratio <= 1.15)),
-        ("1b the same copy against dd", spread(m["copy"], "s"), "dd " + spread(m["dd"], "s"),
+        ("1 move 1 GiB: OK → progress window", spread(m["copy"], "s"),
+         "cp+sync+rm " + spread(m["move"], "s"), f"{copy_ratio:.2f}×", "≤ 0.95×",
+         verdict(copy_ratio <= 0.95)),
+        ("1a the same against a verified move", spread(m["copy"], "s"),
+         "cp+sync+cmp+rm " + spread(m["verified"], "s"), f"{verified_ratio:.2f}×", "< 1×",
+         verdict(verified_ratio < 1)),
+        ("1b the same against cp+sync", spread(m["copy"], "s"), "cp+sync " + spread(m["cp"], "s"),
+         f"{cp_ratio:.2f}×", "(none)", ""),
+        ("1c the same against dd", spread(m["copy"], "s"), "dd " + spread(m["dd"], "s"),
          f"{dd_ratio:.2f}×", "(none)", ""),
-        ("1c the same with 1 MiB files", spread(m["copy_small"], "s"), "—",
+        ("1d its CPU time against dd's", spread(m["copy_cpu"], "s", digits=2),
+         "dd " + spread(m["dd_cpu"], "s", digits=2), f"{cpu_ratio:.2f}×", "≤ 1.2×",
+         verdict(cpu_ratio <= 1.2)),
+        ("1e the set read from the disk", spread(m["disk_read"], "s"), "—",
+         f"{med(m['disk_read']):.3f} s", "(none)", ""),
+        ("1f the same with 1 MiB files", spread(m["copy_small"], "s"), "—",
          f"{med(m['copy_small']):.3f} s", "(none)", ""),
         ("2 peak memory, 1 GiB vs 1 MiB files", spread(m["hwm_large"], "MiB", MIB, 2),
          spread(m["hwm_small"], "MiB", MIB, 2), f"{hwm_diff / MIB:+.2f} MiB", "±1 MiB",
@@ -358,13 +397,18 @@ def table(m, bench, runs):
         f"G6SETUP.EXE benchmark: {runs} runs of each ({START_PAIRS * runs} of the start), "
         "median [min–max]; ratios of the medians",
         *lines,
-        "1: cp of both files between the same two folders, then sync of the two copies; "
-        "2: VmHWM at the completion box; 3: the minimal window is bench/minimal_window.cpp; "
-        "4: 1 MiB files",
-        "1b: dd bs=64K conv=fsync of each file, the setup's own way of copying done natively; "
-        "1c: what the interval holds besides copying",
-        f"copy CPU time (user + system, medians): G6SETUP.EXE {med(m['copy_cpu']):.2f} s, "
-        f"cp+sync {med(m['cp_cpu']):.2f} s, dd {med(m['dd_cpu']):.2f} s",
+        "1: cp of both files between the same two folders, sync of the two copies, rm of the "
+        "sources: the setup's work without its proof; 1a: the same with cmp of each copy "
+        "with its source before the rm; 2: VmHWM at the completion box; 3: the minimal window "
+        "is bench/minimal_window.cpp; 4: 1 MiB files",
+        "1c: dd bs=64K conv=fsync of each file; 1d: user + system time, OK to the progress "
+        "window; 1f: what the interval holds besides copying",
+        "1e: dd iflag=direct of both installed files after the setup's run. The read-back "
+        "opens each copy unbuffered, but under Wine that read is still served from the page "
+        "cache, so row 1 holds no read of the disk; on Windows it reads the disk, and adds "
+        "about this much (the disk's read time of the set) to row 1",
+        f"CPU time (medians): cp+sync+rm {med(m['move_cpu']):.2f} s, "
+        f"cp+sync+cmp+rm {med(m['verified_cpu']):.2f} s, cp+sync {med(m['cp_cpu']):.2f} s",
         caches,
         machine_line(),
     ])

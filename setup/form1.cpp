@@ -187,6 +187,7 @@ struct Form1::DataFile {
     bool inPlace = false;     // the source is its own target
     bool handedOver = false;  // to the elevated copy
     std::unique_ptr<platform::HeldFile> held;
+    platform::Digest digest;  // of the source, as the copy read it
 };
 
 Outcome Form1::install() {
@@ -204,9 +205,9 @@ Outcome Form1::install() {
     showWorking(true);
     DataFile files[2] = {
         {edition_.setCode + "Q.DAT", edition_.questionMissingText, kQuestionFileMissing,
-         edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}},
+         edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}, {}},
         {edition_.setCode + "PIC.DAT", edition_.pictureMissingText, kPictureFileMissing,
-         edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}},
+         edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}, {}},
     };
     // Each source is held and looked at before the first copy: an empty one,
     // which a download cut short leaves, is a missing one, and no file of the
@@ -246,7 +247,10 @@ Outcome Form1::install() {
             continue;
         }
         const auto copied = platform_.files.copyFile(file.source, file.target);
-        if (copied) continue;
+        if (copied) {
+            file.digest = *copied;
+            continue;
+        }
         // Rights are asked for only where the set's folder refuses this user:
         // its temporary file, or the folder itself, so that no file fits in.
         const int why = copied.error().number;
@@ -257,12 +261,21 @@ Outcome Form1::install() {
     }
 
     if (elevate) {
+        // Read here while the elevated copy reads the same bytes, through the
+        // same handle: the source is read once from its medium, the copy's
+        // proof taken from what this user may read.
+        for (DataFile& file : files)
+            if (file.handedOver) file.held->startDigest();
         const platform::Result<int> end = copyElevated(files);
-        for (const DataFile& file : files) {
+        for (DataFile& file : files) {
             if (!file.handedOver) continue;
             switch (elevatedCopyOutcome(end, &file == &files[0])) {
-                case CopyOutcome::Copied:
+                case CopyOutcome::Copied: {
+                    const auto digest = file.held->digest();
+                    if (!digest) return failCopy(file, false, digest.error());
+                    file.digest = *digest;
                     break;
+                }
                 case CopyOutcome::NotCopied:
                     return failCopy(file, false, elevatedEndCause(end));
                 case CopyOutcome::AdministratorNeeded:
@@ -274,13 +287,14 @@ Outcome Form1::install() {
     }
 
     // A copy reported done is no proof: one ended from outside, or a write the
-    // disk lost, would otherwise cost the sources. Read back before anything
+    // disk lost, would otherwise cost the sources. Read back from the disk,
+    // not from what the system's cache kept of the writes, before anything
     // depends on it.
     for (const DataFile& file : files) {
         if (file.inPlace) continue;
-        const auto same = platform_.files.sameContents(file.source, file.target);
-        if (!same) return failCopy(file, false, same.error());
-        if (!*same) return failCopy(file, false, causeOf("コピーがコピー元と一致しません"));
+        const auto back = platform_.files.readBack(file.target, file.digest);
+        if (!back) return failCopy(file, false, back.error());
+        if (!back->same) return failCopy(file, false, causeOf("コピーがコピー元と一致しません"));
     }
     // The game reads a set an older setup left in the VirtualStore first: until
     // that copy is the new one too, the set is not installed.
@@ -425,11 +439,11 @@ const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
         const auto found = platform_.files.findFile(stale);
         if (!found) return &file;
         if (upperAscii(*found) != file.name) continue;
-        if (!platform_.files.clearReadOnly(stale) ||
-            !platform_.files.copyFile(file.target, stale))
-            return &file;
-        const auto same = platform_.files.sameContents(file.target, stale);
-        if (!same || !*same) return &file;
+        if (!platform_.files.clearReadOnly(stale)) return &file;
+        const auto copied = platform_.files.copyFile(file.target, stale);
+        if (!copied) return &file;
+        const auto back = platform_.files.readBack(stale, *copied);
+        if (!back || !back->same) return &file;
     }
     return nullptr;
 }

@@ -303,7 +303,18 @@ platform::Status FakePlatform::createFolder(const std::string& path) {
     return {};
 }
 
-platform::Status FakePlatform::copyFile(const std::string& from, const std::string& to) {
+namespace {
+
+platform::Digest digestOf(const std::string& bytes) {
+    platform::DigestBuilder digest;
+    digest.add(bytes.data(), bytes.size());
+    return digest.finish();
+}
+
+}  // namespace
+
+platform::Result<platform::Digest> FakePlatform::copyFile(const std::string& from,
+                                                          const std::string& to) {
     log.push_back("copy " + from + " -> " + to);
     auto source = files.find(from);
     if (source == files.end()) return std::unexpected(fileNotFound());
@@ -311,11 +322,12 @@ platform::Status FakePlatform::copyFile(const std::string& from, const std::stri
         return std::unexpected(failing->second);
     if (readOnly.count(to)) return std::unexpected(error());  // as Windows refuses it
     nowMs += copyMs;
+    const std::string read = source->second;  // the target may be the source's other name
     if (auto as = copiedAs.find(to); as != copiedAs.end())
         files[to] = as->second;
     else
-        files[to] = source->second;
-    return {};
+        files[to] = read;
+    return digestOf(read);
 }
 
 // A question, not an effect, so it is not logged: the copies and deletes that
@@ -343,10 +355,25 @@ public:
         fake_.held.erase(handle_);
     }
     std::uint64_t handleValue() const override { return handle_; }
+    // Taken of the bytes as they were when the reading started.
+    void startDigest() override {
+        if (digest_) return;
+        const std::string& path = fake_.held[handle_];
+        fake_.log.push_back("digest " + path);
+        if (auto failing = fake_.failingDigests.find(path); failing != fake_.failingDigests.end())
+            digest_ = std::unexpected(failing->second);
+        else
+            digest_ = digestOf(fake_.files[path]);
+    }
+    platform::Result<platform::Digest> digest() override {
+        startDigest();
+        return *digest_;
+    }
 
 private:
     FakePlatform& fake_;
     std::uint64_t handle_;
+    std::optional<platform::Result<platform::Digest>> digest_;
 };
 
 }  // namespace
@@ -371,6 +398,18 @@ platform::Result<bool> FakePlatform::sameContents(const std::string& a, const st
     const auto second = files.find(b);
     if (first == files.end() || second == files.end()) return std::unexpected(fileNotFound());
     return first->second == second->second;
+}
+
+platform::Result<platform::ReadBack> FakePlatform::readBack(const std::string& path,
+                                                            const platform::Digest& expected) {
+    log.push_back("read back " + path);
+    if (auto failing = failingReadBacks.find(path); failing != failingReadBacks.end())
+        return std::unexpected(failing->second);
+    const auto file = files.find(path);
+    if (file == files.end()) return std::unexpected(fileNotFound());
+    const auto cached = cachedReadBacks.find(path);
+    return platform::ReadBack{digestOf(file->second) == expected,
+                              cached == cachedReadBacks.end() ? "" : cached->second};
 }
 
 platform::Result<std::string> FakePlatform::normalFolder(const std::string& path) {

@@ -72,7 +72,10 @@ public:
     std::map<std::string, platform::Error> failingDeletes;
     std::map<std::string, platform::Error> failingReads;  // isNonEmptyFile, by path
     std::map<std::string, platform::Error> failingHolds;      // holdForReading, by path
-    std::map<std::string, platform::Error> failingReadBacks;  // sameContents, by either path
+    std::map<std::string, platform::Error> failingReadBacks;  // sameContents and readBack
+    std::map<std::string, platform::Error> failingDigests;    // HeldFile::digest, by path
+    // Files whose file system refuses to be read past its cache, and its words.
+    std::map<std::string, std::string> cachedReadBacks;
     // A copy to one of these targets reports success but leaves these bytes:
     // a disk that lost a write, a copy ended from outside.
     std::map<std::string, std::string> copiedAs;
@@ -148,12 +151,15 @@ public:
     platform::Result<std::string> programFolder() override;
     platform::Result<std::string> findFile(const std::string& path) override;
     platform::Status createFolder(const std::string& path) override;
-    platform::Status copyFile(const std::string& from, const std::string& to) override;
+    platform::Result<platform::Digest> copyFile(const std::string& from,
+                                                const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;
     platform::Result<std::unique_ptr<platform::HeldFile>> holdForReading(
         const std::string& path) override;
     platform::Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    platform::Result<platform::ReadBack> readBack(const std::string& path,
+                                                  const platform::Digest& expected) override;
     platform::Result<std::string> normalFolder(const std::string& path) override;
     platform::Status clearReadOnly(const std::string& path) override;
     // A question, like sameFile, so it is not logged.

@@ -260,7 +260,7 @@ class FolderTest(ReleaseCase):
         dist = os.path.join(folder, "raced", "dist")
         release = self.release_folder(clone, dist)
         self.assertReleased(self.release(clone, "--dist", dist, extra={
-            "LD_PRELOAD": shim, "MADE_MEANWHILE": dist}), release)
+            "LD_PRELOAD": self.plain_path(shim), "MADE_MEANWHILE": dist}), release)
 
     def test_read_only(self):
         # A user other than root, to whom the folder's mode means something,

@@ -64,7 +64,9 @@ struct ElevatedOnFake final : platform::ElevatedCopySystem {
     platform::Status copyFromParent(std::uint64_t handle, const std::string& name) override {
         const auto held = fake.held.find(handle);
         if (held == fake.held.end()) return std::unexpected(fake::FakePlatform::error());
-        return fake.copyFile(held->second, folder + "\\" + name);
+        const auto copied = fake.copyFile(held->second, folder + "\\" + name);
+        if (!copied) return std::unexpected(copied.error());
+        return {};
     }
     fake::FakePlatform& fake;
     std::string folder;
@@ -97,10 +99,15 @@ TEST(ElevatedInstall, HandsBothCopiesToOneElevatedCopyAndGoesOnAsAfterItsOwn) {
         EXPECT_TRUE(inOrder(fake.log, {
             "mkdir " + kSetFolder,
             "copy " + kSourceQ + " -> " + kTargetQ,  // refused
+            // Read through the held handles while the elevated copy reads them.
+            "digest " + kSourceQ,
+            "digest " + kSourcePic,
             "pointer Form1 hourglass",
             kElevate,
             "copy " + kSourceQ + " -> " + kTargetQ,  // the elevated copy's
             "copy " + kSourcePic + " -> " + kTargetPic,
+            "read back " + kTargetQ,
+            "read back " + kTargetPic,
             "save JIMORU\\G6JMR\\RecPlayerNum=0",
             "flush JIMORU",
             "save JIMORU\\SYSTEM\\G6SET=1",
@@ -252,12 +259,23 @@ TEST(ElevatedInstall, ProvesEveryCopyEqualBeforeAnythingDependsOnIt) {
         EXPECT_EQ(fake.files[kSourcePic], "pictures");
     }
 
-    // A read-back that fails proves nothing either.
-    fake::FakePlatform unreadable;
-    arrangeRegisteredGame(unreadable);
-    unreadable.failingReadBacks[kTargetQ] = fake::FakePlatform::error();
-    EXPECT_EQ(runSetup(unreadable), setup::kQuestionFileNotCopied);
-    EXPECT_FALSE(loggedStartingWith(unreadable, "save "));
+    // A read-back that fails proves nothing either, nor a source this setup
+    // could not read to its digest while the elevated copy read it.
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "digest fails" : "read-back fails");
+        fake::FakePlatform unreadable;
+        arrangeRegisteredGame(unreadable);
+        if (elevated) {
+            refuse(unreadable, Refusal::FirstTemporaryFile);
+            allowElevation(unreadable);
+            unreadable.failingDigests[kSourceQ] = fake::FakePlatform::error();
+        } else {
+            unreadable.failingReadBacks[kTargetQ] = fake::FakePlatform::error();
+        }
+        EXPECT_EQ(runSetup(unreadable), setup::kQuestionFileNotCopied);
+        EXPECT_FALSE(loggedStartingWith(unreadable, "save "));
+        EXPECT_FALSE(loggedStartingWith(unreadable, "delete "));
+    }
 }
 
 TEST(ElevatedInstall, HandsOverTheNormalFolderAndTheSourcesThisUserOpened) {

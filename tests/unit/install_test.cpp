@@ -121,7 +121,7 @@ TEST(Install, LeavesADataFileThatIsItsOwnTargetInPlaceAndGoesOnAsAfterItsCopy) {
     for (const std::string& line : normal.log)
         if (!line.starts_with("copy ") && !line.starts_with("delete ") &&
             !line.starts_with("hold D:") && !line.starts_with("unhold D:") &&
-            !line.starts_with("compare "))
+            !line.starts_with("read back "))
             withoutFileWork.push_back(line);
 
     // Started from inside the set's own folder: each source is its target.

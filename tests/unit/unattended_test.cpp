@@ -172,8 +172,8 @@ TEST(Unattended, LogsEveryStepOfASilentInstallation) {
         "ファイルの確認：D:\\配布\\G6PIC.DAT → あり（空でないファイル）",
         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、250 ミリ秒）",
         "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、250 ミリ秒）",
-        "照合（同じ内容）：D:\\配布\\G6Q.DAT = C:\\ジモルガ\\G6JMR\\G6Q.DAT",
-        "照合（同じ内容）：D:\\配布\\G6PIC.DAT = C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
+        "照合（同じ内容、キャッシュを通さずに読み取り）：C:\\ジモルガ\\G6JMR\\G6Q.DAT",
+        "照合（同じ内容、キャッシュを通さずに読み取り）：C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
         "設定の読み取り：JIMORU\\SYSTEM\\LastUse → 0",
         "設定の保存：JIMORU\\SYSTEM\\LastUse = 6",
         "設定の保存：JIMORU\\G6JMR\\LevelNum = 17",
@@ -224,6 +224,22 @@ TEST(Unattended, TheCopysLineGivesTheBytesCopiedNotTheTargetsSizeAfter) {
                         "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）"),
               lines.end())
         << testing::PrintToString(lines);
+}
+
+// The proof is weaker where the file system would not be read past its cache.
+TEST(Unattended, LogsHowEachCopyWasReadBack) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.cachedReadBacks["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] =
+        "エラー 87: パラメーターが間違っています。";
+    fake.copiedAs["C:\\ジモルガ\\G6JMR\\G6PIC.DAT"] = "pictureZ";
+    ASSERT_EQ(launchSetup(fake, std::string("/S /LOG=") + kLog), setup::kPictureFileNotCopied);
+    EXPECT_TRUE(testing_setup::inOrder(logOf(fake), {
+        "照合（同じ内容、キャッシュを通さずに読み取り）：C:\\ジモルガ\\G6JMR\\G6Q.DAT",
+        "照合（内容が違う、キャッシュ経由で読み取り：エラー 87: パラメーターが間違っています。）："
+        "C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
+        "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない（コピーがコピー元と一致しません）",
+    })) << testing::PrintToString(logOf(fake));
 }
 
 TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {

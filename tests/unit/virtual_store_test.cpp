@@ -72,10 +72,10 @@ TEST(VirtualStore, ReplacesOnlyTheFilesOfTheSetThatAreThereBeforeTheSourcesGo) {
     ASSERT_EQ(runSetup(fake), setup::kCompleted);
     // After the set is proven in place, before anything depends on it.
     EXPECT_TRUE(inOrder(fake.log, {
-        "compare D:\\配布\\G6PIC.DAT = " + game + "G6JMR\\G6PIC.DAT",
+        "read back " + game + "G6JMR\\G6PIC.DAT",
         "find " + store + "G6Q.DAT",
         "copy " + game + "G6JMR\\G6Q.DAT -> " + store + "G6Q.DAT",
-        "compare " + game + "G6JMR\\G6Q.DAT = " + store + "G6Q.DAT",
+        "read back " + store + "G6Q.DAT",
         "find " + store + "G6PIC.DAT",
         "save JIMORU\\SYSTEM\\G6SET=1",
         "delete D:\\配布\\G6Q.DAT",
@@ -201,7 +201,7 @@ TEST(VirtualStore, RefreshesTheStoreHoweverExePathSpellsTheFolder) {
                 "mkdir " + setFolder,
                 "copy D:\\配布\\G6Q.DAT -> " + setFolder + "\\G6Q.DAT",
                 "copy D:\\配布\\G6PIC.DAT -> " + setFolder + "\\G6PIC.DAT",
-                "compare D:\\配布\\G6Q.DAT = " + setFolder + "\\G6Q.DAT",
+                "read back " + setFolder + "\\G6Q.DAT",
                 "copy " + setFolder + "\\G6Q.DAT -> " + store + "G6Q.DAT",
                 "copy " + setFolder + "\\G6PIC.DAT -> " + store + "G6PIC.DAT",
                 "save JIMORU\\SYSTEM\\G6SET=1",

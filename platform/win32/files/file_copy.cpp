@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/held_folder.h"
+#include "platform/win32/files/read_back.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 
@@ -154,41 +154,53 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 // Exactly `size` bytes from the start, read at their offsets: the handle may
 // be shared with another process, whose file position is none of ours. A
 // source with more or fewer bytes than that is refused, not cut or padded.
-Status copyContents(HANDLE from, long long size, HANDLE to) {
+// The bytes are digested as they pass, so the source is read once: their
+// digest.
+Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
     // The same whatever the size of the file. Under Wine each call costs more
     // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
     // than 64 KiB. A reader thread filling a second buffer meanwhile measured
-    // no faster: handing each buffer over costs what the overlap saves.
-    std::vector<char> buffer(256 * 1024);
+    // no faster: handing each buffer over costs what the overlap saves. The
+    // digest, which costs more than the reading, is taken side by side.
+    ParallelDigest digest(size);
+    if (!digest) return failure(ERROR_NOT_ENOUGH_MEMORY);
     long long done = 0;
     while (done < size) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(done);
-        at.OffsetHigh = static_cast<DWORD>(done >> 32);
+        // Whole chunks from the start, as the read-back digests them.
+        char* const buffer = digest.next();
         const auto want = static_cast<DWORD>(
-            std::min<long long>(static_cast<long long>(buffer.size()), size - done));
-        DWORD got = 0;
-        if (!ReadFile(from, buffer.data(), want, &got, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) return failure(ERROR_READ_FAULT);
-            return lastFailure();
+            std::min(static_cast<long long>(kDigestChunk), size - done));
+        for (DWORD got = 0; got < want;) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(done + got);
+            at.OffsetHigh = static_cast<DWORD>((done + got) >> 32);
+            DWORD read = 0;
+            if (!ReadFile(from, buffer + got, want - got, &read, &at)) {
+                if (GetLastError() == ERROR_HANDLE_EOF) return failure(ERROR_READ_FAULT);
+                return lastFailure();
+            }
+            // A source that reads other than its size says is a fault of the reading.
+            if (read == 0) return failure(ERROR_READ_FAULT);  // shorter
+            got += read;
         }
-        // A source that reads other than its size says is a fault of the reading.
-        if (got == 0) return failure(ERROR_READ_FAULT);  // shorter
-        if (auto written = writeAll(to, buffer.data(), got); !written) return written;
-        done += got;
+        digest.digest(want);
+        if (auto written = writeAll(to, buffer, want); !written)
+            return std::unexpected(written.error());
+        done += want;
     }
     OVERLAPPED past{};
     past.Offset = static_cast<DWORD>(size);
     past.OffsetHigh = static_cast<DWORD>(size >> 32);
     DWORD more = 0;
-    if (ReadFile(from, buffer.data(), 1, &more, &past) && more != 0)
+    char extra;  // not into a buffer that may still be digested
+    if (ReadFile(from, &extra, 1, &more, &past) && more != 0)
         return failure(ERROR_READ_FAULT);  // longer
-    return {};
+    return digest.finish();
 }
 
 // From the open source into a new temporary file beside `target`, then over it.
-Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
-                   bool removeLeftovers, UniqueFile* closeBeforeMove) {
+Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
+                           bool removeLeftovers, UniqueFile* closeBeforeMove) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(in, &size)) return lastFailure();
     FILETIME lastWrite{};
@@ -217,7 +229,8 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
         readOnly.emplace(std::move(*cleared));
     }
 
-    if (auto copied = copyContents(in, size.QuadPart, temp->handle()); !copied) return copied;
+    const auto digest = copyContents(in, size.QuadPart, temp->handle());
+    if (!digest) return digest;
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
@@ -233,13 +246,13 @@ Status replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view temp
         return lastFailure();
     temp->keep();
     if (readOnly) readOnly->done();
-    return {};
+    return digest;
 }
 
 }  // namespace
 
-Status copyThenReplace(const std::wstring& source, const std::wstring& target,
-                       std::wstring_view tempPrefix) {
+Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+                               std::wstring_view tempPrefix) {
     UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in) return fileFailure(GetLastError());
@@ -329,8 +342,9 @@ Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& fo
         }
     }
 
+    // Its digest is the setup's to take, through the handle it holds.
     if (auto copied = copyContents(source, size.QuadPart, temp.file.get()); !copied)
-        return copied;
+        return std::unexpected(copied.error());
     if (!FlushFileBuffers(temp.file.get())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp.file.get(), &written)) return lastFailure();

@@ -21,8 +21,9 @@ namespace platform::win32 {
 // edition's clean-up never takes another's.
 std::wstring tempPrefixOf(std::string_view setCode);
 
-Status copyThenReplace(const std::wstring& source, const std::wstring& target,
-                       std::wstring_view tempPrefix);
+// The digest of the bytes read from `source`.
+Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+                               std::wstring_view tempPrefix);
 
 // The same from a file already open for reading (its size as it is now, read
 // at offsets from the start) into `name` in the folder held open as `folder`

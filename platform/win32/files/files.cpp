@@ -3,16 +3,15 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_copy.h"
 #include "platform/win32/files/file_identity.h"
+#include "platform/win32/files/read_back.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
@@ -115,15 +114,15 @@ Status Win32Files::createFolder(const std::string& path) {
     return {};
 }
 
-Status Win32Files::copyFile(const std::string& from, const std::string& to) {
+Result<Digest> Win32Files::copyFile(const std::string& from, const std::string& to) {
     const auto source = apiPath(from);
     if (!source) return std::unexpected(source.error());
     const auto target = fullPath(to);
     if (!target) return std::unexpected(target.error());
     // A large file from a slow stick or disc takes long; the windows answer meanwhile.
-    Status copied;
+    Result<Digest> copied;
     auto copy = [&] { copied = copyThenReplace(*source, *target, tempPrefix_); };
-    if (const auto ran = runOnWorker(copy); !ran) return ran;
+    if (const auto ran = runOnWorker(copy); !ran) return std::unexpected(ran.error());
     return copied;
 }
 
@@ -149,93 +148,53 @@ Status Win32Files::deleteFile(const std::string& path) {
 
 namespace {
 
+// Reads a held file to its digest on a thread of its own.
+class DigestReader {
+public:
+    explicit DigestReader(HANDLE file) : file_(file), thread_(&run, this) {}
+    // A digest not waited for is not needed: its copy did not happen.
+    ~DigestReader() { stop_ = true; }
+    DigestReader(const DigestReader&) = delete;
+    DigestReader& operator=(const DigestReader&) = delete;
+    // The windows answer while it is waited for.
+    Result<Digest> finish() {
+        if (!thread_) return failure(ERROR_NO_SYSTEM_RESOURCES);  // no thread to read it
+        auto wait = [this] { WaitForSingleObject(thread_.get(), INFINITE); };
+        if (const auto ran = runOnWorker(wait); !ran) return std::unexpected(ran.error());
+        return digest_;
+    }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto& reader = *static_cast<DigestReader*>(self);
+        reader.digest_ = digestOfFile(reader.file_, &reader.stop_);
+        return 0;
+    }
+
+    HANDLE file_;
+    std::atomic<bool> stop_ = false;
+    Result<Digest> digest_;  // written by the thread, read once it has ended
+    JoinedThread thread_;    // last: joined before the rest goes
+};
+
 class Win32HeldFile final : public HeldFile {
 public:
     explicit Win32HeldFile(UniqueFile file) : file_(std::move(file)) {}
     std::uint64_t handleValue() const override {
         return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(file_.get()));
     }
+    void startDigest() override {
+        if (!reader_) reader_ = std::make_unique<DigestReader>(file_.get());
+    }
+    Result<Digest> digest() override {
+        startDigest();
+        return reader_->finish();
+    }
 
 private:
     UniqueFile file_;
+    std::unique_ptr<DigestReader> reader_;  // ends before the handle it reads
 };
-
-// Exactly `size` bytes from where the file stands, or the system's code.
-Status readExactly(HANDLE file, char* data, DWORD size) {
-    while (size > 0) {
-        DWORD got = 0;
-        if (!ReadFile(file, data, size, &got, nullptr)) return lastFailure();
-        if (got == 0) return failure(ERROR_HANDLE_EOF);
-        data += got;
-        size -= got;
-    }
-    return {};
-}
-
-constexpr DWORD kCompareChunk = 1024 * 1024;
-
-// Reads the second file of a comparison on a thread of its own, one chunk
-// each time it is told, while the caller reads the first.
-class SideReader {
-public:
-    explicit SideReader(HANDLE file)
-        : file_(file), buffer_(kCompareChunk), go_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_(&run, this) {}
-    ~SideReader() {
-        quit_ = true;
-        if (go_) SetEvent(go_.get());
-    }
-    SideReader(const SideReader&) = delete;
-    SideReader& operator=(const SideReader&) = delete;
-
-    bool ready() const { return go_ && done_ && thread_; }
-    void start(DWORD size) {
-        size_ = size;
-        SetEvent(go_.get());
-    }
-    const Status& finish() {
-        WaitForSingleObject(done_.get(), INFINITE);
-        return read_;
-    }
-    const char* data() const { return buffer_.data(); }
-
-private:
-    static DWORD WINAPI run(void* self) {
-        auto& reader = *static_cast<SideReader*>(self);
-        for (;;) {
-            if (WaitForSingleObject(reader.go_.get(), INFINITE) != WAIT_OBJECT_0 || reader.quit_)
-                return 0;
-            reader.read_ = readExactly(reader.file_, reader.buffer_.data(), reader.size_);
-            SetEvent(reader.done_.get());
-        }
-    }
-
-    HANDLE file_;
-    std::vector<char> buffer_;
-    UniqueHandle go_;
-    UniqueHandle done_;
-    DWORD size_ = 0;
-    Status read_;
-    bool quit_ = false;  // read only after `go_`, which orders it
-    JoinedThread thread_;  // last: joined before the rest goes
-};
-
-Result<bool> compareSideBySide(HANDLE a, HANDLE b, long long size) {
-    SideReader side(b);
-    if (!side.ready()) return lastFailure();
-    std::vector<char> buffer(kCompareChunk);
-    for (long long rest = size; rest > 0;) {
-        const auto chunk = static_cast<DWORD>(std::min<long long>(rest, kCompareChunk));
-        side.start(chunk);
-        const Status own = readExactly(a, buffer.data(), chunk);
-        const Status& other = side.finish();
-        if (!own) return std::unexpected(own.error());
-        if (!other) return std::unexpected(other.error());
-        if (std::memcmp(buffer.data(), side.data(), chunk) != 0) return false;
-        rest -= chunk;
-    }
-    return true;
-}
 
 Result<UniqueFile> openToRead(const std::string& path) {
     const auto name = apiPath(path);
@@ -270,17 +229,26 @@ Result<bool> Win32Files::sameContents(const std::string& a, const std::string& b
     if (!first) return std::unexpected(first.error());
     auto second = openToRead(b);
     if (!second) return std::unexpected(second.error());
-    LARGE_INTEGER sizeA, sizeB;
-    if (!GetFileSizeEx(first->get(), &sizeA) || !GetFileSizeEx(second->get(), &sizeB))
-        return lastFailure();
-    if (sizeA.QuadPart != sizeB.QuadPart) return false;
-    if (sizeA.QuadPart == 0) return true;
-    // On the worker, so the windows answer meanwhile; the two files read side
-    // by side, for under Wine a read costs more than the comparing.
-    Result<bool> same = true;
-    auto compare = [&] { same = compareSideBySide(first->get(), second->get(), sizeA.QuadPart); };
-    if (const auto ran = runOnWorker(compare); !ran) return std::unexpected(ran.error());
-    return same;
+    // Each read to its digest, on the worker so the windows answer meanwhile.
+    Result<Digest> digestA = Digest{}, digestB = Digest{};
+    auto read = [&] {
+        digestA = digestOfFile(first->get());
+        if (digestA) digestB = digestOfFile(second->get());
+    };
+    if (const auto ran = runOnWorker(read); !ran) return std::unexpected(ran.error());
+    if (!digestA) return std::unexpected(digestA.error());
+    if (!digestB) return std::unexpected(digestB.error());
+    return *digestA == *digestB;
+}
+
+Result<ReadBack> Win32Files::readBack(const std::string& path, const Digest& expected) {
+    const auto name = apiPath(path);
+    if (!name) return std::unexpected(name.error());
+    Result<DiskDigest> read = failure(ERROR_INVALID_FUNCTION);
+    auto readAll = [&] { read = digestFromDisk(*name); };
+    if (const auto ran = runOnWorker(readAll); !ran) return std::unexpected(ran.error());
+    if (!read) return std::unexpected(read.error());
+    return ReadBack{read->digest == expected, std::move(read->cachedBecause)};
 }
 
 Result<std::string> Win32Files::normalFolder(const std::string& path) {

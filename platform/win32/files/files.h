@@ -18,11 +18,12 @@ public:
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
-    Status copyFile(const std::string& from, const std::string& to) override;
+    Result<Digest> copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
     Result<bool> sameContents(const std::string& a, const std::string& b) override;
+    Result<ReadBack> readBack(const std::string& path, const Digest& expected) override;
     Result<std::string> normalFolder(const std::string& path) override;
     Status clearReadOnly(const std::string& path) override;
     Result<std::uint64_t> fileSize(const std::string& path) override;

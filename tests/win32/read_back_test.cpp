@@ -1,0 +1,205 @@
+// The copy's digest and its read-back from the disk, against the sandbox's
+// file system. Under Wine the unbuffered handle is granted and marked so,
+// but its reads still come through the host's page cache.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/digest.h"
+#include "platform/win32/files/files.h"
+#include "platform/win32/files/read_back.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system/text.h"
+
+namespace {
+
+using platform::win32::toWide;
+
+std::wstring longForm(const std::string& path) { return L"\\\\?\\" + toWide(path); }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    const platform::win32::UniqueFile file(CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0,
+                                                       nullptr, CREATE_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << path;
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ASSERT_EQ(written, bytes.size());
+}
+
+// A file of `size` bytes that holds nothing but its last byte, 'x': the file
+// system stores no blocks for the rest.
+void writeSparseFile(const std::string& path, long long size) {
+    const platform::win32::UniqueFile file(CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0,
+                                                       nullptr, CREATE_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << path;
+    DWORD ignored = 0;
+    DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER last;
+    last.QuadPart = size - 1;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), last, nullptr, FILE_BEGIN));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), "x", 1, &written, nullptr));
+}
+
+platform::Digest digestOf(const std::string& bytes) {
+    platform::DigestBuilder digest;
+    digest.add(bytes.data(), bytes.size());
+    return digest.finish();
+}
+
+std::string content(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
+// A file system that takes only buffered opens, as some network and
+// removable ones do.
+HANDLE WINAPI refuseUnbuffered(LPCWSTR name, DWORD access, DWORD share,
+                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                               HANDLE templateFile) {
+    if (flags & FILE_FLAG_NO_BUFFERING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(name, access, share, security, disposition, flags, templateFile);
+}
+
+// FileModeInformation as the kernel reports it for the handle.
+ULONG modeOf(HANDLE file) {
+    struct IoStatus {
+        LONG_PTR status;
+        ULONG_PTR information;
+    } io{};
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileModeInformation = 16;
+    ULONG mode = 0;
+    if (!query || query(file, &io, &mode, sizeof mode, kFileModeInformation) != 0) return ~0u;
+    return mode;
+}
+constexpr ULONG kNoIntermediateBuffering = 0x00000008;  // FILE_NO_INTERMEDIATE_BUFFERING
+
+class ReadBackTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::string("C:\\g6readback\\") +
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+        CreateDirectoryW(L"C:\\g6readback", nullptr);
+        CreateDirectoryW(longForm(dir).c_str(), nullptr);
+        CreateDirectoryW(longForm(at("G6JMR")).c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const std::string& name : made) DeleteFileW(longForm(at(name)).c_str());
+        RemoveDirectoryW(longForm(at("G6JMR")).c_str());
+        RemoveDirectoryW(longForm(dir).c_str());
+    }
+
+    std::string at(const std::string& name) const { return dir + "\\" + name; }
+    std::string make(const std::string& name, const std::string& bytes) {
+        made.push_back(name);
+        writeFile(at(name), bytes);
+        return at(name);
+    }
+
+    platform::win32::Win32Files files{"G6"};
+    std::string dir;
+    std::vector<std::string> made;
+};
+
+}  // namespace
+
+// Each read asks for whole sectors from a sector's start; the file's end,
+// on a sector or not, cuts the last one short.
+TEST_F(ReadBackTest, TheCopysDigestMatchesItsReadBackFromTheDiskAtEverySize) {
+    const size_t sizes[] = {0,    1,    511,  512,  513,  4095,         4096,
+                            4097, 1 << 20, (1 << 20) - 1, (1 << 20) + 1, 3 * (1 << 20) + 4097};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string bytes = content(size);
+        const std::string source = make("G6Q.DAT", bytes);
+        made.push_back("G6JMR\\G6Q.DAT");
+        const auto copied = files.copyFile(source, at("G6JMR\\G6Q.DAT"));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(*copied, digestOf(bytes));  // of the source as the copy read it
+
+        const auto back = files.readBack(at("G6JMR\\G6Q.DAT"), *copied);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->same);
+        EXPECT_EQ(back->cachedBecause, "");  // unbuffered
+
+        // The source read once more, through a held handle, gives the same.
+        auto held = files.holdForReading(source);
+        ASSERT_TRUE(held);
+        (*held)->startDigest();
+        EXPECT_EQ((*held)->digest(), *copied);
+    }
+}
+
+TEST_F(ReadBackTest, AnyOtherByteOrSizeIsNotTheSame) {
+    const std::string bytes = content(2 * (1 << 20) + 5);
+    const std::string copy = make("copy", bytes);
+    std::string changed = bytes;
+    changed[(1 << 20) + 3] ^= 1;  // in the second read
+    EXPECT_EQ(files.readBack(copy, digestOf(changed)).value().same, false);
+    EXPECT_EQ(files.readBack(copy, digestOf(bytes.substr(1))).value().same, false);
+    EXPECT_EQ(files.readBack(copy, digestOf(bytes + '\0')).value().same, false);
+    const auto missing = files.readBack(at("missing"), digestOf(bytes));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
+TEST_F(ReadBackTest, ReadsAFilePastFourGiBToItsLastByte) {
+    for (const long long size : {(1LL << 32) - 1, (1LL << 32) + 1}) {
+        SCOPED_TRACE(size);
+        made.push_back("sparse");
+        writeSparseFile(at("sparse"), size);
+        platform::DigestBuilder expected;
+        const std::string zeros(1 << 19, '\0');  // not the digest's chunk
+        long long rest = size - 1;
+        for (; rest >= static_cast<long long>(zeros.size()); rest -= zeros.size())
+            expected.add(zeros.data(), zeros.size());
+        expected.add(zeros.data(), static_cast<size_t>(rest));
+        expected.add("x", 1);
+
+        const auto read = platform::win32::digestFromDisk(longForm(at("sparse")));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->digest, expected.finish());
+        EXPECT_EQ(read->cachedBecause, "");
+        DeleteFileW(longForm(at("sparse")).c_str());
+    }
+}
+
+TEST_F(ReadBackTest, TheReadBacksHandleIsOpenedWithoutIntermediateBuffering) {
+    const std::string copy = make("copy", "questions");
+    const auto opened = platform::win32::openForReadBack(longForm(copy));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->cachedBecause, "");
+    EXPECT_EQ(modeOf(opened->file.get()) & kNoIntermediateBuffering, kNoIntermediateBuffering);
+}
+
+TEST_F(ReadBackTest, WhereUnbufferedOpensAreRefusedItReadsThroughTheCacheAndSaysWhy) {
+    const std::string bytes = content(5 * 4096 + 7);
+    const std::string copy = make("copy", bytes);
+    const auto opened = platform::win32::openForReadBack(longForm(copy), &refuseUnbuffered);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(modeOf(opened->file.get()) & kNoIntermediateBuffering, 0u);
+    EXPECT_NE(opened->cachedBecause.find("87"), std::string::npos) << opened->cachedBecause;
+
+    const auto read = platform::win32::digestFromDisk(longForm(copy), &refuseUnbuffered);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->digest, digestOf(bytes));
+    EXPECT_EQ(read->cachedBecause, opened->cachedBecause);
+
+    // A file that is not there is no refusal to fall back from.
+    const auto missing =
+        platform::win32::digestFromDisk(longForm(at("missing")), &refuseUnbuffered);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
