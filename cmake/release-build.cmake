@@ -3,8 +3,10 @@
 # target, and scripts/release only builds a fresh tree with it.
 
 # Set as normal variables so that a build tree configured before keeps no
-# stale cached -O3.
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG -ffunction-sections -fdata-sections")
+# stale cached -O3. No section per function: link-time optimisation drops
+# what is not called anyway, and each section of its own would start on a
+# 4-byte boundary (some 500 bytes of padding an exe).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-s -Wl,--gc-sections")
 set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")

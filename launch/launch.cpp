@@ -6,6 +6,7 @@
 #include "launch/log.h"
 #include "launch/logging.h"
 #include "launch/unattended_ui.h"
+#include "platform/decimal.h"
 #include "setup/command_line.h"
 #include "setup/exit_codes.h"
 #include "setup/form1.h"
@@ -40,7 +41,7 @@ std::string bracketed(const std::string& file) { return joined({"【", fullWidth
 void logOutcome(Log& log, const Edition& edition, const Outcome& outcome,
                 const std::string& meaning = {}) {
     const bool withCause = outcome.cause && !outcome.cause->description.empty();
-    log.line(joined({"終了コード ", std::to_string(outcome.code), "：",
+    log.line(joined({"終了コード ", platform::decimal(outcome.code), "：",
                      meaning.empty() ? exitCodeMeaning(edition, outcome.code) : meaning,
                      withCause ? "（" : "", withCause ? outcome.cause->description : "",
                      withCause ? "）" : ""}));
@@ -74,7 +75,7 @@ std::string helpText(const Edition& edition) {
                                "　この使い方を表示します。\n\n"
                                "終了コード"});
     for (const ExitCodeRow& row : kExitCodes)
-        text += joined({"\n", std::to_string(row.code), "：", exitCodeMeaning(edition, row.code)});
+        text += joined({"\n", platform::decimal(row.code), "：", exitCodeMeaning(edition, row.code)});
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "launch/logging.h"
 
+#include "platform/decimal.h"
+
 namespace platform::unattended {
 
 namespace {
@@ -11,25 +13,14 @@ std::string settingName(const std::string& app, const std::string& section,
 
 }  // namespace
 
-// In four 16-bit pieces, so that no step divides a 64-bit number: that would
-// bring libgcc's 64-bit division into the exe for one log line.
 std::string groupedDigits(std::uint64_t n) {
-    std::uint32_t pieces[4] = {static_cast<std::uint32_t>(n >> 48),
-                               static_cast<std::uint32_t>(n >> 32) & 0xFFFF,
-                               static_cast<std::uint32_t>(n >> 16) & 0xFFFF,
-                               static_cast<std::uint32_t>(n) & 0xFFFF};
-    std::string reversed;
-    do {
-        std::uint32_t remainder = 0;
-        for (std::uint32_t& piece : pieces) {
-            const std::uint32_t value = remainder << 16 | piece;
-            piece = value / 10;
-            remainder = value % 10;
-        }
-        if (reversed.size() % 4 == 3) reversed += ',';
-        reversed += static_cast<char>('0' + remainder);
-    } while (pieces[0] | pieces[1] | pieces[2] | pieces[3]);
-    return std::string(reversed.rbegin(), reversed.rend());
+    const std::string digits = decimal(n);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 Result<std::string> LoggingSettings::get(const std::string& app, const std::string& section,
@@ -102,7 +93,7 @@ Result<Digest> LoggingFiles::copyFile(const std::string& from, const std::string
         return copied;
     }
     log_.line(joined({"コピー：", what, "（", bytes ? groupedDigits(*bytes) : std::string("?"),
-                      " バイト、", std::to_string(took), " ミリ秒）"}));
+                      " バイト、", platform::decimal(took), " ミリ秒）"}));
     return copied;
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/decimal.h"
+
 namespace platform::unattended {
 
 namespace {
@@ -17,12 +19,18 @@ const char* answered(MessageResult result) {
     }
 }
 
+void logAnswer(Log& log, bool silent, const std::string& text, const std::string& title,
+               MessageResult result) {
+    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK 扱い" : answered(result),
+                     "）：", oneLine(text)}));
+}
+
+// The line is put together once, whatever shows the box.
 template <class Show>
 MessageResult report(Log& log, bool silent, const std::string& text, const std::string& title,
                      Show show) {
     const MessageResult result = silent ? MessageResult::Ok : show();
-    log.line(joined({"メッセージ「", title, "」（", silent ? "/S のため表示せず OK 扱い" : answered(result),
-                     "）：", oneLine(text)}));
+    logAnswer(log, silent, text, title, result);
     return result;
 }
 
@@ -125,7 +133,7 @@ Result<int> UnattendedElevation::runElevated(const std::string& arguments) {
     log_.line(joined({"管理者権限での実行：", arguments}));
     auto ended = inner_.runElevated(arguments);
     if (ended)
-        log_.line(joined({"管理者権限での実行の終了コード：", std::to_string(*ended)}));
+        log_.line(joined({"管理者権限での実行の終了コード：", platform::decimal(*ended)}));
     else
         log_.failure("管理者権限での実行", arguments, ended.error());
     return ended;

@@ -57,14 +57,15 @@ std::string quoteArgument(std::string_view argument) {
 
 namespace {
 
-std::string decimal(std::uint64_t n) { return std::to_string(n); }
+using platform::decimal;
 
 
 }  // namespace
 
 std::string elevatedCopyArguments(const ElevatedCopyOrder& order) {
     return std::string(kElevatedCopySwitch) + " " + quoteArgument(order.setFolder) + " " +
-           decimal(order.parent) + " " + decimal(order.question) + " " + decimal(order.picture);
+           platform::decimal(order.parent) + " " + platform::decimal(order.question) + " " +
+           platform::decimal(order.picture);
 }
 
 CopyOutcome elevatedCopyOutcome(const platform::Result<int>& end, bool question) {

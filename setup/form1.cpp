@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/decimal.h"
 #include "progress/form2.h"
 #include "setup/ascii.h"
 #include "setup/elevated_copy.h"
@@ -17,8 +18,6 @@ namespace {
 
 using platform::MessageResult;
 using platform::MessageStyle;
-
-constexpr char LF[] = "\n";  // message texts break lines with LF alone
 
 constexpr platform::Colour kDarkBlue = 0x00C00000;
 constexpr platform::Colour kWhite = 0x00FFFFFF;
@@ -39,7 +38,7 @@ constexpr char kQuitRequested[] = "外から終了を求められました（WM_
 // file in place: how it ended, or why it could not be run.
 platform::Error elevatedEndCause(const platform::Result<int>& end) {
     if (!end) return {0, end.error().system, end.error().description};
-    return {0, 0, "管理者権限でのコピーの終了コード " + std::to_string(*end)};
+    return {0, 0, "管理者権限でのコピーの終了コード " + platform::decimal(*end)};
 }
 
 }  // namespace
@@ -126,8 +125,9 @@ void Form1::showTitle() {
 }
 
 std::optional<Outcome> Form1::confirmAndCheck() {
-    const std::string confirmation = std::string("ジモルガ：") + LF + LF + edition_.gradeLabel +
-                                     "出題プログラムのセットアップを開始します。" + LF;
+    // Message texts break lines with LF alone.
+    const std::string confirmation =
+        "ジモルガ：\n\n" + edition_.gradeLabel + "出題プログラムのセットアップを開始します。\n";
     if (window_->messageBox(confirmation, "出題セットアップ", MessageStyle::OkCancel) !=
         MessageResult::Ok)
         return closeAndEnd(kCancelled, window_->quitRequested()
@@ -139,9 +139,9 @@ std::optional<Outcome> Form1::confirmAndCheck() {
     const auto folder = platform_.files.programFolder();
     if (!folder) return failUnexpectedly(folder.error());
     if (!folder->empty() && folder->back() == '\\') {
-        window_->messageBox(std::string("ルートディレクトリにインストールされています。") + LF + LF +
-                                "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
-                                "                            終了します！",
+        window_->messageBox("ルートディレクトリにインストールされています。\n\n"
+                            "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n"
+                            "                            終了します！",
                             "環境チェックエラー2", MessageStyle::CriticalOk);
         return closeAndEnd(kRootFolder);
     }
@@ -151,9 +151,9 @@ std::optional<Outcome> Form1::confirmAndCheck() {
     if (!exePath) return failUnexpectedly(exePath.error());
     mainDir_ = *exePath;
     if (mainDir_ == kNotInstalled) {
-        window_->messageBox(std::string("ジモルガ本体がインストールされてません。") + LF + LF +
-                                "ジモルガ本体を先にインストールして下さい。" + LF + LF +
-                                "                     終了します！",
+        window_->messageBox("ジモルガ本体がインストールされてません。\n\n"
+                            "ジモルガ本体を先にインストールして下さい。\n\n"
+                            "                     終了します！",
                             "環境チェックエラー1", MessageStyle::CriticalOk);
         return closeAndEnd(kNotRegistered);
     }
@@ -161,11 +161,10 @@ std::optional<Outcome> Form1::confirmAndCheck() {
     const auto found = platform_.files.findFile(mainDir_ + kGameExe);
     if (!found) return failUnexpectedly(found.error());
     if (upperAscii(*found) != kGameExe) {
-        window_->messageBox(
-            std::string("インストールされたホルダーにジモルガ本体がありません。") + LF + LF +
-                "ジモルガ本体と同じホルダー上にインストールして下さい。" + LF + LF +
-                "                            終了します！",
-            "環境チェックエラー3", MessageStyle::CriticalOk);
+        window_->messageBox("インストールされたホルダーにジモルガ本体がありません。\n\n"
+                            "ジモルガ本体と同じホルダー上にインストールして下さい。\n\n"
+                            "                            終了します！",
+                            "環境チェックエラー3", MessageStyle::CriticalOk);
         return closeAndEnd(kGameMissing);
     }
 
@@ -356,8 +355,8 @@ Outcome Form1::complete() {
     (void)form2.showModal();
 
     showWorking(false);
-    window_->messageBox(std::string("ジモルガ 【 ") + edition_.gradeLabel + " 】" + LF + LF +
-                            "出題ファイルのインストールが完了しました。" + LF,
+    window_->messageBox("ジモルガ 【 " + edition_.gradeLabel +
+                            " 】\n\n出題ファイルのインストールが完了しました。\n",
                         "セットアップ完了", MessageStyle::InformationOk);
     return closeAndEnd(kCompleted);
 }

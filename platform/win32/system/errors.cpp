@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/decimal.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/text.h"
 
@@ -15,7 +16,7 @@ std::string systemMessage(std::uint32_t code) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const UniqueLocal owned(buffer);
 
-    std::string prefix = "エラー " + std::to_string(code);
+    std::string prefix = "エラー " + decimal(code);
     if (length == 0 || buffer == nullptr) return prefix;
     std::wstring_view text(buffer, length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))

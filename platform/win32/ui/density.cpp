@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <cmath>
-
 #include "platform/win32/handles.h"
 
 namespace platform::win32 {
@@ -18,7 +16,7 @@ int screenCaps(int index) {
 }
 
 int twipsToPixels(float twips, int dpi) {
-    return static_cast<int>(std::lround(twips / twipsPerPixel(dpi)));
+    return rounded(twips / twipsPerPixel(dpi));
 }
 
 }  // namespace
@@ -27,6 +25,14 @@ int screenDpiX() { return screenCaps(LOGPIXELSX); }
 int screenDpiY() { return screenCaps(LOGPIXELSY); }
 
 float twipsPerPixel(int dpi) { return 1440.0f / static_cast<float>(dpi); }
+
+// Out of line, so that the value is a float, as lroundf's argument is, and
+// not the wider one the x87 computed it in. A float plus a half is exact in
+// a double.
+[[gnu::noinline]] int rounded(float value) {
+    const double exact = value;
+    return static_cast<int>(value < 0 ? exact - 0.5 : exact + 0.5);
+}
 
 int PixelScale::dpiX() const { return at96_ ? USER_DEFAULT_SCREEN_DPI : screenDpiX(); }
 int PixelScale::dpiY() const { return at96_ ? USER_DEFAULT_SCREEN_DPI : screenDpiY(); }

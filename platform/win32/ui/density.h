@@ -14,6 +14,10 @@ int screenDpiY();
 // 1440 twips make an inch.
 float twipsPerPixel(int dpi);
 
+// The nearest whole number, halves away from zero, as std::lround gives it,
+// without the runtime's lroundf and the errno it brings.
+int rounded(float value);
+
 // The pixels a window is written in. A window designed at 96 DPI has pixels
 // of a 96-DPI screen, which become D/96 screen pixels, rounded: what the
 // system does for a program that knows nothing of densities, and what it no

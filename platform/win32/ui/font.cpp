@@ -2,11 +2,11 @@
 // quietly put a Gothic in place of a missing Mincho.
 #include "platform/win32/ui/font.h"
 
-#include <cmath>
 #include <cwchar>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/system/text.h"
+#include "platform/win32/ui/density.h"
 
 namespace platform::win32 {
 
@@ -35,7 +35,7 @@ bool installed(HDC dc, const std::wstring& face) {
 }  // namespace
 
 int pixelHeightFor(float points, int dpi) {
-    return static_cast<int>(std::lround(points * static_cast<float>(dpi) / 72.0f));
+    return rounded(points * static_cast<float>(dpi) / 72.0f);
 }
 
 float pointsFor(int pixelHeight, int dpi) {
