@@ -196,9 +196,7 @@ private:
 Result<UniqueFile> openToRead(const std::string& path) {
     const auto name = apiPath(path);
     if (!name) return std::unexpected(name.error());
-    UniqueFile file(CreateFileW(name->c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFile file = win32::openToRead(&CreateFileW, *name, 0);
     if (!file) return fileFailure(GetLastError());
     return file;
 }

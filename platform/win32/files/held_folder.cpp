@@ -58,7 +58,7 @@ Status renameInFolder(HANDLE file, HANDLE folder, std::wstring_view name) {
     if (name.empty() || !isOneName(name)) return failure(ERROR_INVALID_NAME);
     // The structure ends in the name, its first character inside it.
     const size_t bytes = sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(bytes);
+    std::vector<DWORD> buffer((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));  // as entriesOf's
     auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = folder;
@@ -99,12 +99,12 @@ namespace {
 // The name the object manager has for it: \Device\HarddiskVolume3\... on
 // Windows, \??\C:\... under Wine, whatever its length.
 std::optional<std::wstring> objectNameOf(HANDLE handle) {
-    std::vector<unsigned char> buffer(sizeof(OBJECT_NAME_INFORMATION) +
-                                      kLongestPathUnits * sizeof(wchar_t) * 2);
+    constexpr size_t kBytes =
+        sizeof(OBJECT_NAME_INFORMATION) + kLongestPathUnits * sizeof(wchar_t) * 2;
+    std::vector<DWORD> buffer(kBytes / sizeof(DWORD));  // one vector type for every buffer
     ULONG returned = 0;
-    const NTSTATUS status =
-        NtQueryObject(handle, ObjectNameInformation, buffer.data(),
-                      static_cast<ULONG>(buffer.size()), &returned);
+    const NTSTATUS status = NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                                          static_cast<ULONG>(kBytes), &returned);
     if (status < 0) return std::nullopt;
     const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
     return std::wstring(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));

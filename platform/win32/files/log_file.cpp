@@ -189,20 +189,20 @@ std::optional<FileIdentity> folderIdentity(const std::wstring& folder) {
 bool namesOffLimits(const std::wstring& full, const std::vector<std::string>& offLimits) {
     const auto log = placeOf(full);
     if (!log) return false;
-    std::vector<std::wstring> others;
-    for (const std::string& path : offLimits)
-        if (auto other = fullPath(path)) others.push_back(std::move(*other));
-    if (auto program = programPath()) others.push_back(std::move(*program));
     std::optional<std::optional<FileIdentity>> logFolder;  // read once it is needed
-    for (const std::wstring& other : others) {
+    // No list of the others' names is made: each is looked at as it is found.
+    const auto sameAsLog = [&](const std::wstring& other) {
         const auto place = placeOf(other);
-        if (!place || !sameNameIgnoringCase(place->name, log->name)) continue;
+        if (!place || !sameNameIgnoringCase(place->name, log->name)) return false;
         if (!logFolder) logFolder = folderIdentity(log->folder);
         if (!*logFolder) return false;  // no file can be made there
         const auto otherFolder = folderIdentity(place->folder);
-        if (otherFolder && (*logFolder)->sameFileAs(*otherFolder)) return true;
-    }
-    return false;
+        return otherFolder && (*logFolder)->sameFileAs(*otherFolder);
+    };
+    for (const std::string& path : offLimits)
+        if (const auto other = fullPath(path); other && sameAsLog(*other)) return true;
+    const auto program = programPath();
+    return program && sameAsLog(*program);
 }
 
 // The log file as it was, or a new one that this run made: only a new one

@@ -48,13 +48,13 @@ Result<Digest> digestOf(HANDLE file, const std::atomic<bool>* stop) {
     return digest.finish();
 }
 
+}  // namespace
+
 UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD flags) {
     return UniqueFile(open(name.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
-
-}  // namespace
 
 class ParallelDigest::Slot {
 public:

@@ -59,6 +59,10 @@ private:
 };
 
 // `name` in the form the file functions take (see api_path.h), opened to be
+// read in order, shared with every kind of access; `flags` besides.
+UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD flags);
+
+// `name` in the form the file functions take (see api_path.h), opened to be
 // read unbuffered, or through the cache where the file system refuses that.
 Result<ReadBackFile> openForReadBack(const std::wstring& name,
                                      OpenFileFunction open = &CreateFileW);
