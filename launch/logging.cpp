@@ -147,10 +147,10 @@ Result<ReadBack> LoggingFiles::readBack(const std::string& path, const Digest& e
         return back;
     }
     // Read through the cache, the proof is weaker: the line says so, and why.
-    const std::string how = back->cachedBecause.empty()
-                                ? std::string("キャッシュを通さずに読み取り")
-                                : joined({"キャッシュ経由で読み取り：", back->cachedBecause});
-    log_.line(joined({"照合（", back->same ? "同じ内容、" : "内容が違う、", how, "）：", path}));
+    const std::string& why = back->cachedBecause;
+    log_.line(joined({"照合（", back->same ? "同じ内容、" : "内容が違う、",
+                      why.empty() ? "キャッシュを通さずに読み取り" : "キャッシュ経由で読み取り：", why,
+                      "）：", path}));
     return back;
 }
 

@@ -206,7 +206,8 @@ Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_v
     };
     std::optional<ReadOnlyCleared> readOnly;
     if (const UniqueFile existing = openTarget()) {
-        auto cleared = ReadOnlyCleared::from(existing.get(), target, openTarget);
+        auto cleared = ReadOnlyCleared::from(existing.get(), target,
+                                             ReadOnlyCleared::by(openTarget));
         if (!cleared) return std::unexpected(cleared.error());
         readOnly.emplace(std::move(*cleared));
     }
@@ -305,7 +306,8 @@ Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& fo
     std::optional<ReadOnlyCleared> readOnly;
     if (const UniqueHandle existing = openTarget()) {
         auto cleared = ReadOnlyCleared::from(existing.get(),
-                                             folderPath + L"\\" + std::wstring(name), openTarget);
+                                             folderPath + L"\\" + std::wstring(name),
+                                             ReadOnlyCleared::by(openTarget));
         if (!cleared) return std::unexpected(cleared.error());
         readOnly.emplace(std::move(*cleared));
     }

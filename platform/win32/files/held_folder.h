@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,7 +47,21 @@ bool isAt(HANDLE handle, const std::wstring& path);
 // replace a read-only file; a set once copied from a CD keeps that attribute.
 class ReadOnlyCleared {
 public:
-    using Reopen = std::function<UniqueHandle()>;
+    // A function that opens the file again, and what it is given: a reference to
+    // a callable that outlives this, not a std::function per caller.
+    struct Reopen {
+        UniqueHandle (*open)(const void* opener) = nullptr;
+        const void* opener = nullptr;
+        UniqueHandle operator()() const { return open(opener); }
+        explicit operator bool() const { return open != nullptr; }
+    };
+    template <class Opener>
+    static Reopen by(const Opener& opener) {
+        return {[](const void* self) -> UniqueHandle {
+                    return (*static_cast<const Opener*>(self))();
+                },
+                &opener};
+    }
 
     ReadOnlyCleared() = default;
     ReadOnlyCleared(ReadOnlyCleared&& other) noexcept
@@ -62,7 +75,7 @@ public:
     // refused (ERROR_ACCESS_DENIED), and so is a read-only file that is a link
     // or is not at `path` (a Wine link): what it leads to is not the set's.
     static Result<ReadOnlyCleared> from(HANDLE target, const std::wstring& path, Reopen reopen);
-    void done() { reopen_ = nullptr; }
+    void done() { reopen_ = {}; }
 
 private:
     Reopen reopen_;  // set only while the attribute is to be put back
