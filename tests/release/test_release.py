@@ -22,7 +22,7 @@ def pe_time_stamp(data):
 
 
 # Flags that change the shipped bytes wherever a build takes them from the
-# environment (these make each exe 186,368 bytes, not 134,144).
+# environment (these make each exe 183,808 bytes, not 133,120).
 COMPILER_FLAGS = {"CFLAGS": "-fno-omit-frame-pointer -fno-inline",
                   "CXXFLAGS": "-fno-omit-frame-pointer -fno-inline",
                   "CPPFLAGS": "-DJIMORU_FROM_THE_ENVIRONMENT", "LDFLAGS": "-Wl,--no-gc-sections"}
