@@ -15,7 +15,6 @@
 #include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
-#include "setup/command_line.h"
 #include "setup/edition.h"
 #include "setup/elevated_copy.h"
 #include "setup/exit_codes.h"
@@ -54,10 +53,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     // A second setup would copy and delete the same files at the same time.
     const auto running = platform::win32::SingleInstance::claim();
-    const bool screenVisible = platform::win32::screenVisible();
+    const setup::RunMode mode = setup::runMode(arguments, platform::win32::screenVisible());
     // A box no one answers would hold the process for ever; the elevated copy
     // above has no one but the setup that waits for it.
-    app::reportAbnormalEnds(screenVisible && !setup::parseCommandLine(arguments).silent);
+    app::reportAbnormalEnds(!mode.silent);
     // Nothing to log: end at once, as ever.
     if (!running && arguments.empty()) return ending(setup::kAlreadyRunning);
 
@@ -65,6 +64,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                           edition->tempFilePrefix);
     platform::win32::Win32LogFiles logFiles;
     platform::win32::Win32Clock clock;
-    const setup::Launch launch{system.platform(), logFiles, clock, APP_VERSION_TEXT, screenVisible};
-    return ending(setup::launch(launch, *edition, arguments, running.has_value()));
+    const setup::Launch launch{system.platform(), logFiles, clock, APP_VERSION_TEXT};
+    return ending(setup::launch(launch, *edition, mode, running.has_value()));
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "launch/log.h"
 #include "launch/logging.h"
@@ -15,9 +16,9 @@ namespace setup {
 
 namespace {
 
+using launch::joined;
+using launch::Log;
 using platform::MessageStyle;
-using platform::unattended::joined;
-using platform::unattended::Log;
 
 struct ExitCodeRow {
     int code;
@@ -91,18 +92,18 @@ platform::Result<std::unique_ptr<platform::LogFile>> openLog(const Launch& launc
 }
 
 // Form1 as ever, on the platform decorated: silent, nothing shown; with a
-// log, each call logged.
+// log, each call logged, and the sequence's notes with them.
 Outcome runDecorated(const Launch& launch, const Edition& edition, bool silent, Log& log,
                      bool logged) {
-    platform::unattended::UnattendedUi ui(launch.platform.ui, silent, log);
-    platform::unattended::LoggingSettings settings(launch.platform.settings, log);
-    platform::unattended::LoggingFiles files(launch.platform.files, log, launch.clock);
+    launch::decorated::UnattendedUi ui(launch.platform.ui, silent, log);
+    launch::decorated::LoggingSettings settings(launch.platform.settings, log);
+    launch::decorated::LoggingFiles files(launch.platform.files, log, launch.clock);
     // Always: a silent run asks for no rights, and says so.
-    platform::unattended::UnattendedElevation elevation(launch.platform.elevation, silent, log);
+    launch::decorated::UnattendedElevation elevation(launch.platform.elevation, silent, log);
     platform::Platform decorated{
         ui, launch.platform.screen, launch.platform.screenAt96Dpi,
         logged ? static_cast<platform::SettingsStore&>(settings) : launch.platform.settings,
-        logged ? static_cast<platform::Files&>(files) : launch.platform.files, elevation};
+        logged ? static_cast<platform::Files&>(files) : launch.platform.files, elevation, log};
     // A logoff before the copies ends the process from inside the event loop.
     return Form1(decorated, edition, [&](const Outcome& outcome) {
                logOutcome(log, edition, outcome);
@@ -111,11 +112,15 @@ Outcome runDecorated(const Launch& launch, const Edition& edition, bool silent, 
 
 }  // namespace
 
-int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone) {
+RunMode runMode(std::string_view arguments, bool screenVisible) {
     Options options = parseCommandLine(arguments);
-    const bool typedSilent = options.silent;
-    // No one would answer a box: a service, a deployment engine's session.
-    options.silent |= !launch.screenVisible;
+    const bool silent = options.silent || !screenVisible;
+    return {std::move(options), silent};
+}
+
+int launch(const Launch& launch, const Edition& edition, const RunMode& mode, bool alone) {
+    const Options& options = mode.options;
+    const bool silent = mode.silent;
     platform::Ui& ui = launch.platform.ui;
 
     std::unique_ptr<platform::LogFile> file;
@@ -129,9 +134,9 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
     }
     Log log(file.get());
     if (file) {
-        log.line(joined({"モード：", !options.silent ? "画面あり"
-                                     : typedSilent  ? "/S（画面なし）"
-                                                    : "画面なし（見えない画面のため /S として実行）"}));
+        log.line(joined({"モード：", !silent         ? "画面あり"
+                                     : options.silent ? "/S（画面なし）"
+                                                      : "画面なし（見えない画面のため /S として実行）"}));
         const auto folder = launch.platform.files.programFolder();
         log.line(joined({"実行フォルダー：", folder ? *folder : folder.error().description}));
     }
@@ -142,13 +147,13 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
         return kAlreadyRunning;
     }
     if (logError) {
-        if (options.silent) return kLogNotWritten;
+        if (silent) return kLogNotWritten;
         ui.messageBox(logWarningText(*options.logFile, *logError), "警告：ログ書き込み不可",
                       MessageStyle::CriticalOk);
     }
     if (options.unknownSwitch) {
         log.line(joined({"不明なスイッチ：", *options.unknownSwitch}));
-        if (!options.silent)
+        if (!silent)
             ui.messageBox(joined({"不明なスイッチです：", *options.unknownSwitch, "\n\n",
                                   helpText(edition)}),
                           kHelpTitle, MessageStyle::InformationOk);
@@ -156,15 +161,15 @@ int launch(const Launch& launch, const Edition& edition, std::string_view argume
         return kUnknownSwitch;
     }
     if (options.help) {
-        if (!options.silent)
+        if (!silent)
             ui.messageBox(helpText(edition), kHelpTitle, MessageStyle::InformationOk);
         logOutcome(log, edition, {kCompleted},
-                   options.silent ? "使い方（/S のため表示せず）" : "使い方を表示");
+                   silent ? "使い方（/S のため表示せず）" : "使い方を表示");
         return kCompleted;
     }
 
-    if (!options.silent && !file) return Form1(launch.platform, edition).run().code;
-    const Outcome outcome = runDecorated(launch, edition, options.silent, log, file != nullptr);
+    if (!silent && !file) return Form1(launch.platform, edition).run().code;
+    const Outcome outcome = runDecorated(launch, edition, silent, log, file != nullptr);
     logOutcome(log, edition, outcome);
     return outcome.code;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "setup/command_line.h"
 #include "setup/edition.h"
 
 namespace setup {
@@ -17,14 +18,23 @@ struct Launch {
     platform::LogFiles& logFiles;
     platform::Clock& clock;
     std::string version;  // "1.0.0.0"
-    // Whether anyone can see the screen; a run no one can see runs as /S.
-    bool screenVisible = true;
 };
 
-// `arguments`: the command line after the program's name. `alone`: whether
-// this setup holds the single-instance lock; one that does not ends with
-// kAlreadyRunning, shows nothing, and only logs that it did.
-int launch(const Launch& launch, const Edition& edition, std::string_view arguments, bool alone);
+// The switches, and whether the run is silent: decided once, before anything
+// runs, since an abnormal end must know it too.
+struct RunMode {
+    Options options;
+    // Nothing is shown and no box waits: /S, or a screen no one can see (a
+    // service, a deployment engine's session), where no one would answer.
+    bool silent = false;
+};
+
+// `arguments`: the command line after the program's name.
+RunMode runMode(std::string_view arguments, bool screenVisible);
+
+// `alone`: whether this setup holds the single-instance lock; one that does
+// not ends with kAlreadyRunning, shows nothing, and only logs that it did.
+int launch(const Launch& launch, const Edition& edition, const RunMode& mode, bool alone);
 
 // The box of /? and of an unknown switch: the switches and the exit codes.
 inline constexpr char kHelpTitle[] = "セットアップの使い方";

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace platform::unattended {
+namespace launch {
 
 namespace {
 
@@ -59,7 +59,8 @@ void Log::line(const std::string& text) {
     (void)file_->appendLine(safe);
 }
 
-void Log::failure(const std::string& what, const std::string& subject, const Error& error) {
+void Log::failure(const std::string& what, const std::string& subject,
+                  const platform::Error& error) {
     line(joined({what, "に失敗", subject.empty() ? "" : "：", subject, "（", error.description, "）"}));
 }
 
@@ -90,4 +91,4 @@ std::string oneLine(const std::string& text) {
     return joined;
 }
 
-}  // namespace platform::unattended
+}  // namespace launch

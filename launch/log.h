@@ -1,5 +1,6 @@
 // The log of one run: a line per step, appended to the file the user named.
-// The decorators around the platform write to it.
+// The decorators around the platform write to it, and the notes of the
+// sequence go into it.
 #pragma once
 
 #include <initializer_list>
@@ -8,12 +9,12 @@
 
 #include "platform/platform.h"
 
-namespace platform::unattended {
+namespace launch {
 
-class Log {
+class Log final : public platform::Notes {
 public:
     // Without a file, lines go nowhere.
-    explicit Log(LogFile* file = nullptr) : file_(file) {}
+    explicit Log(platform::LogFile* file = nullptr) : file_(file) {}
 
     // Control characters, which text read from outside may hold, are shown
     // as their pictures (U+2400...), and the other characters that break a
@@ -25,10 +26,12 @@ public:
     void line(const std::string& text);
     // "<what>に失敗：<subject>（<the system's error>）", without "：" where there
     // is no subject.
-    void failure(const std::string& what, const std::string& subject, const Error& error);
+    void failure(const std::string& what, const std::string& subject,
+                 const platform::Error& error);
+    void note(const std::string& text) override { line(text); }
 
 private:
-    LogFile* file_;
+    platform::LogFile* file_;
 };
 
 // The parts end to end. One call for a whole line: every std::string + is
@@ -39,4 +42,4 @@ std::string joined(std::initializer_list<std::string_view> parts);
 // the rest joined with an ideographic space.
 std::string oneLine(const std::string& text);
 
-}  // namespace platform::unattended
+}  // namespace launch

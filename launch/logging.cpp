@@ -2,7 +2,7 @@
 
 #include "platform/decimal.h"
 
-namespace platform::unattended {
+namespace launch::decorated {
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string settingName(const std::string& app, const std::string& section,
 }  // namespace
 
 std::string groupedDigits(std::uint64_t n) {
-    const std::string digits = decimal(n);
+    const std::string digits = platform::decimal(n);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
@@ -160,4 +160,4 @@ Status LoggingFiles::clearReadOnly(const std::string& path) {
     return cleared;
 }
 
-}  // namespace platform::unattended
+}  // namespace launch::decorated

@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "launch/forwarding.h"
 #include "launch/log.h"
 
-namespace platform::unattended {
+namespace launch::decorated {
 
-class LoggingSettings final : public SettingsStore {
+class LoggingSettings final : public ForwardingSettings {
 public:
-    LoggingSettings(SettingsStore& inner, Log& log) : inner_(inner), log_(log) {}
+    LoggingSettings(platform::SettingsStore& inner, Log& log)
+        : ForwardingSettings(inner), log_(log) {}
 
     Result<std::string> get(const std::string& app, const std::string& section,
                             const std::string& key, const std::string& fallback) override;
@@ -23,14 +24,16 @@ public:
     Status flush(const std::string& app) override;
 
 private:
-    SettingsStore& inner_;
     Log& log_;
 };
 
-class LoggingFiles final : public Files {
+// The questions that change nothing and decide nothing (normalFolder,
+// fileSize, virtualStore) pass unlogged.
+class LoggingFiles final : public ForwardingFiles {
 public:
     // `clock` times the copies.
-    LoggingFiles(Files& inner, Log& log, Clock& clock) : inner_(inner), log_(log), clock_(clock) {}
+    LoggingFiles(platform::Files& inner, Log& log, platform::Clock& clock)
+        : ForwardingFiles(inner), log_(log), clock_(clock) {}
 
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
@@ -41,23 +44,15 @@ public:
     Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
     Result<bool> sameContents(const std::string& a, const std::string& b) override;
     Result<ReadBack> readBack(const std::string& path, const Digest& expected) override;
-    Result<std::string> normalFolder(const std::string& path) override {
-        return inner_.normalFolder(path);
-    }
     Status clearReadOnly(const std::string& path) override;
-    Result<std::uint64_t> fileSize(const std::string& path) override {
-        return inner_.fileSize(path);
-    }
     Result<bool> isNonEmptyFile(const std::string& path) override;
-    VirtualStoreFolders virtualStore() override { return inner_.virtualStore(); }
 
 private:
-    Files& inner_;
     Log& log_;
-    Clock& clock_;
+    platform::Clock& clock_;
 };
 
 // 1234567 -> "1,234,567"
 std::string groupedDigits(std::uint64_t n);
 
-}  // namespace platform::unattended
+}  // namespace launch::decorated

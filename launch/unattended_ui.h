@@ -8,26 +8,23 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "launch/forwarding.h"
 #include "launch/log.h"
 
-namespace platform::unattended {
+namespace launch::decorated {
 
-class UnattendedUi final : public Ui {
+class UnattendedUi final : public ForwardingUi {
 public:
-    UnattendedUi(Ui& inner, bool silent, Log& log) : inner_(inner), silent_(silent), log_(log) {}
+    UnattendedUi(platform::Ui& inner, bool silent, Log& log)
+        : ForwardingUi(inner), silent_(silent), log_(log) {}
 
     Result<std::unique_ptr<Window>> createTitleWindow(Colour back, Handler onActivate) override;
     Result<std::unique_ptr<Window>> createProgressWindow(Window& owner) override;
-    std::unique_ptr<Label> createLabel(Window& window, const FontSpec& font, Colour text) override;
-    Result<std::unique_ptr<DrawingBox>> createDrawingBox(Window& window) override;
-    std::unique_ptr<Timer> createTimer(Window& window, int intervalMs, Handler onTick) override;
+    Result<std::unique_ptr<platform::DrawingBox>> createDrawingBox(Window& window) override;
     MessageResult messageBox(const std::string& text, const std::string& title,
                              MessageStyle style) override;
-    void note(const std::string& text) override { log_.line(text); }
 
 private:
-    Ui& inner_;
     const bool silent_;
     Log& log_;
 };
@@ -36,18 +33,16 @@ private:
 // says what was asked and how it ended. Silent, no one is there to answer the
 // system's prompt, so none is shown: the run is told kElevationNotAsked, and
 // the log what to do instead.
-class UnattendedElevation final : public Elevation {
+class UnattendedElevation final : public ForwardingElevation {
 public:
-    UnattendedElevation(Elevation& inner, bool silent, Log& log)
-        : inner_(inner), silent_(silent), log_(log) {}
+    UnattendedElevation(platform::Elevation& inner, bool silent, Log& log)
+        : ForwardingElevation(inner), silent_(silent), log_(log) {}
 
-    Result<int> runElevated(const std::string& arguments) override;
-    std::uint32_t processId() override { return inner_.processId(); }
+    Result<int> runElevated(const std::string& arguments, Window& owner) override;
 
 private:
-    Elevation& inner_;
     const bool silent_;
     Log& log_;
 };
 
-}  // namespace platform::unattended
+}  // namespace launch::decorated

@@ -167,9 +167,20 @@ public:
     // A modal message box owned by no window, for when none could be made.
     virtual MessageResult messageBox(const std::string& text, const std::string& title,
                                      MessageStyle style) = 0;
-    // A step that shows nothing but is worth a line in the log of a logged
-    // run; without a log it goes nowhere.
-    virtual void note(const std::string& text) { (void)text; }
+};
+
+// Where the steps that show nothing but are worth a line go: the log of a
+// logged run.
+class Notes {
+public:
+    virtual ~Notes() = default;
+    virtual void note(const std::string& text) = 0;
+};
+
+// A run without a log.
+class NoNotes final : public Notes {
+public:
+    void note(const std::string&) override {}
 };
 
 class Screen {
@@ -314,8 +325,9 @@ public:
     // end while the windows stay responsive, the prompt as well. Its exit
     // code; an error where it could not be started, with the system's
     // ERROR_CANCELLED (1223) where the prompt was declined, kElevationNotAsked
-    // where no prompt may be shown.
-    virtual Result<int> runElevated(const std::string& arguments) = 0;
+    // where no prompt may be shown. The prompt is `owner`'s, so that it comes
+    // to the front instead of flashing in the task bar.
+    virtual Result<int> runElevated(const std::string& arguments, Window& owner) = 0;
     // This process's id, by which the elevated copy finds the handles it is given.
     virtual std::uint32_t processId() = 0;
 };
@@ -349,6 +361,7 @@ struct Platform {
     SettingsStore& settings;
     Files& files;
     Elevation& elevation;
+    Notes& notes;
 };
 
 }  // namespace platform

@@ -378,8 +378,8 @@ std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing) {
         return std::nullopt;
     }
     if (const auto unsaved = recordSet()) return unsaved;
-    platform_.ui.note("出題ファイルはインストール済み（" + setDir +
-                      "）：このアカウントの設定に記録しました");
+    platform_.notes.note("出題ファイルはインストール済み（" + setDir +
+                         "）：このアカウントの設定に記録しました");
     return complete();
 }
 
@@ -394,7 +394,7 @@ void Form1::removeTwinLeftover(const std::string& name, const std::string& setDi
     if (!there || !*there || platform_.files.sameFile(leftover, installed)) return;
     const auto twin = platform_.files.sameContents(leftover, installed);
     if (!twin || !*twin) return;
-    platform_.ui.note("インストール済みと同じ内容の残りを削除します：" + leftover);
+    platform_.notes.note("インストール済みと同じ内容の残りを削除します：" + leftover);
     (void)platform_.files.deleteFile(leftover);
 }
 
@@ -421,7 +421,7 @@ platform::Result<int> Form1::copyElevated(const DataFile (&files)[2]) {
                                   handle(files[1])};
     waitingForElevated_ = true;
     window_->setMousePointer(platform::MousePointer::Hourglass);
-    auto end = platform_.elevation.runElevated(elevatedCopyArguments(order));
+    auto end = platform_.elevation.runElevated(elevatedCopyArguments(order), *window_);
     waitingForElevated_ = false;
     return end;
 }

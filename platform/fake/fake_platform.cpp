@@ -182,7 +182,7 @@ private:
     std::size_t index_;
 };
 
-FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this, *this} {}
 
 std::string FakePlatform::key(const std::string& app, const std::string& section,
                               const std::string& key) {
@@ -471,8 +471,10 @@ platform::Result<std::unique_ptr<platform::LogFile>> FakePlatform::openForAppend
     return std::unique_ptr<platform::LogFile>(std::move(file));
 }
 
-platform::Result<int> FakePlatform::runElevated(const std::string& arguments) {
+platform::Result<int> FakePlatform::runElevated(const std::string& arguments,
+                                                platform::Window& owner) {
     log.push_back("elevate " + arguments);
+    elevationOwners.push_back(dynamic_cast<FakeWindow&>(owner).name());
     if (!elevated) throw std::logic_error("an elevated run that the test did not arrange");
     return elevated(arguments);
 }

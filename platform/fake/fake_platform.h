@@ -39,7 +39,8 @@ class FakePlatform final : public platform::Ui,
                            public platform::Files,
                            public platform::LogFiles,
                            public platform::Clock,
-                           public platform::Elevation {
+                           public platform::Elevation,
+                           public platform::Notes {
 public:
     // Its windows have no density of their own: the screen a program made for
     // 96 DPI sees is the one arranged here, as on a 96-DPI screen.
@@ -108,6 +109,8 @@ public:
     // just before the process would end.
     platform::Handler sessionEndLastWords;
     std::map<std::uint64_t, std::string> held;  // handle value -> path, while held
+    // The window that owned each elevation prompt, by name: "Form1".
+    std::vector<std::string> elevationOwners;
 
     static std::string key(const std::string& app, const std::string& section,
                            const std::string& key);
@@ -131,7 +134,6 @@ public:
                                                  platform::Handler onTick) override;
     platform::MessageResult messageBox(const std::string& text, const std::string& title,
                                        platform::MessageStyle style) override;
-    void note(const std::string& text) override { log.push_back("note " + text); }
 
     // platform::Screen
     int widthPixels() const override { return screenWidth; }
@@ -178,8 +180,12 @@ public:
     platform::VirtualStoreFolders virtualStore() override { return virtualStoreFolders; }
 
     // platform::Elevation
-    platform::Result<int> runElevated(const std::string& arguments) override;
+    platform::Result<int> runElevated(const std::string& arguments,
+                                      platform::Window& owner) override;
     std::uint32_t processId() override { return ownProcessId; }
+
+    // platform::Notes
+    void note(const std::string& text) override { log.push_back("note " + text); }
 
     // Used by the fake windows.
     platform::MessageResult nextAnswer();

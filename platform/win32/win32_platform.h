@@ -34,7 +34,8 @@ private:
     Win32SettingsStore settings_;
     Win32Files files_;
     Win32Elevation elevation_;
-    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_, elevation_};
+    NoNotes notes_;  // a log, where there is one, is the launch's
+    Platform platform_{ui_, screen_, screenAt96Dpi_, settings_, files_, elevation_, notes_};
 };
 
 }  // namespace platform::win32

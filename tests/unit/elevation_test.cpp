@@ -124,6 +124,24 @@ TEST(ElevatedInstall, HandsBothCopiesToOneElevatedCopyAndGoesOnAsAfterItsOwn) {
     EXPECT_EQ(fake.files[kTargetPic], "pictures");
 }
 
+// The prompt comes to the front owned by the title window, also where the
+// windows are decorated for a log: the elevation is handed the window
+// underneath, not the log's own around it.
+TEST(ElevatedInstall, TheTitleWindowOwnsThePrompt) {
+    for (const char* arguments : {"", "/LOG=D:\\l.log"}) {
+        SCOPED_TRACE(arguments);
+        fake::FakePlatform fake;
+        arrangeRegisteredGame(fake);
+        refuse(fake, Refusal::Folder);
+        allowElevation(fake);
+        const setup::Launch launch{fake.platform(), fake, fake, "1.0.0.0"};
+        EXPECT_EQ(setup::launch(launch, setup::editionForGrade(6).value(),
+                                setup::runMode(arguments, true), true),
+                  setup::kCompleted);
+        EXPECT_EQ(fake.elevationOwners, std::vector<std::string>{"Form1"});
+    }
+}
+
 TEST(ElevatedInstall, EndsAsTheNormalPathWouldForEachEndOfTheElevatedCopy) {
     const platform::Error declined{0, 1223, "エラー 1223: この操作はユーザーによって取り消されました。"};
     const platform::Error notStarted{0, 2, "エラー 2: 指定されたファイルが見つかりません。"};
@@ -304,7 +322,8 @@ TEST(ElevatedInstall, SilentAsksForNoRightsAndEndsWithItsOwnCodeTouchingNothing)
     refuse(fake, Refusal::Folder);
     const auto filesBefore = fake.files;
     setup::Launch launch{fake.platform(), fake, fake, "1.0.0.0"};
-    EXPECT_EQ(setup::launch(launch, setup::editionForGrade(6).value(), "/S /LOG=D:\\l.log", true),
+    EXPECT_EQ(setup::launch(launch, setup::editionForGrade(6).value(),
+                            setup::runMode("/S /LOG=D:\\l.log", true), true),
               setup::kAdministratorNeeded);
     EXPECT_FALSE(loggedStartingWith(fake, "elevate "));
     EXPECT_FALSE(loggedStartingWith(fake, "save "));
@@ -323,7 +342,8 @@ TEST(ElevatedInstall, SilentAsksForNoRightsAndEndsWithItsOwnCodeTouchingNothing)
     refuse(shown, Refusal::Folder);
     allowElevation(shown);
     setup::Launch shownLaunch{shown.platform(), shown, shown, "1.0.0.0"};
-    EXPECT_EQ(setup::launch(shownLaunch, setup::editionForGrade(6).value(), "/LOG=D:\\l.log", true),
+    EXPECT_EQ(setup::launch(shownLaunch, setup::editionForGrade(6).value(),
+                            setup::runMode("/LOG=D:\\l.log", true), true),
               setup::kCompleted);
     EXPECT_TRUE(logged(shown, kElevate));
 }

@@ -26,7 +26,8 @@ constexpr char kLog[] = "D:\\ログ\\setup.log";
 int launchSetup(fake::FakePlatform& fake, const std::string& arguments, bool alone = true,
                 int grade = 6) {
     const int exitCode = setup::launch({fake.platform(), fake, fake, "1.2.3.4"},
-                                       setup::editionForGrade(grade).value(), arguments, alone);
+                                       setup::editionForGrade(grade).value(),
+                                       setup::runMode(arguments, true), alone);
     fake.log.push_back("end " + std::to_string(exitCode));
     return exitCode;
 }
@@ -447,14 +448,35 @@ TEST(Unattended, ASetupNoOneCanSeeRunsAsSilentOnes) {
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
         const std::string arguments = std::string(c.arguments) + " /LOG=" + kLog;
-        EXPECT_EQ(setup::launch({fake.platform(), fake, fake, "1.2.3.4", c.screenVisible},
-                                setup::editionForGrade(6).value(), arguments, true),
+        EXPECT_EQ(setup::launch({fake.platform(), fake, fake, "1.2.3.4"},
+                                setup::editionForGrade(6).value(),
+                                setup::runMode(arguments, c.screenVisible), true),
                   c.exitCode);
         EXPECT_FALSE(showedAnything(fake)) << testing::PrintToString(fake.log);
         EXPECT_EQ(fake.nowMs, 0);
         EXPECT_EQ(logOf(fake).at(1), c.screenVisible
                                          ? "モード：/S（画面なし）"
                                          : "モード：画面なし（見えない画面のため /S として実行）");
+    }
+}
+
+// The one decision that both the run and the report of an abnormal end follow.
+TEST(Unattended, ARunIsSilentForItsSwitchOrForAScreenNoOneSees) {
+    const struct {
+        const char* arguments;
+        bool screenVisible;
+        bool silent;
+    } cases[] = {
+        {"", true, false},
+        {"/LOG=D:\\l.log /?", true, false},
+        {"/S", true, true},
+        {"-verysilent /LOG=D:\\l.log", true, true},
+        {"", false, true},
+        {"/S", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments) + (c.screenVisible ? "" : " unseen"));
+        EXPECT_EQ(setup::runMode(c.arguments, c.screenVisible).silent, c.silent);
     }
 }
 
@@ -639,7 +661,7 @@ TEST(Unattended, GroupsTheBytesOfACopyInThousands) {
                  {65536, "65,536"},
                  {4294967296u, "4,294,967,296"},
                  {UINT64_MAX, "18,446,744,073,709,551,615"}};
-    for (const auto& c : cases) EXPECT_EQ(platform::unattended::groupedDigits(c.n), c.text);
+    for (const auto& c : cases) EXPECT_EQ(launch::decorated::groupedDigits(c.n), c.text);
 }
 
 }  // namespace

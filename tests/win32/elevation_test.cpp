@@ -120,7 +120,7 @@ TEST(Elevation, RunsThisProgramAgainWithItsArgumentsAndReadsItsExitCode) {
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
     ASSERT_NE(timer, 0u);
     const auto code = system.platform().elevation.runElevated(
-        toUtf8(kExitWith) + "37 \"an argument with spaces\"");
+        toUtf8(kExitWith) + "37 \"an argument with spaces\"", **owner);
     KillTimer(nullptr, timer);
     ASSERT_TRUE(code.has_value()) << code.error().description;
     EXPECT_EQ(*code, 37);

@@ -3,14 +3,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <string_view>
-
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/growing_buffer.h"
 #include "platform/win32/system/program_path.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/system/worker.h"
+#include "platform/win32/ui/window.h"
 
 namespace platform::win32 {
 
@@ -35,28 +34,9 @@ Result<ShellExecuteExFn> shellExecuteEx() {
     return function;
 }
 
-// The title window, which owns the prompt so that it comes to the front
-// instead of flashing in the task bar; none where it is hidden (/S).
-BOOL CALLBACK takeTitleWindow(HWND window, LPARAM result) {
-    wchar_t name[64];
-    const int length = GetClassNameW(window, name, 64);
-    if (IsWindowVisible(window) && length > 0 &&
-        std::wstring_view(name, static_cast<size_t>(length)).ends_with(L"_Form1")) {
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND titleWindow() {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), &takeTitleWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 }  // namespace
 
-Result<int> Win32Elevation::runElevated(const std::string& arguments) {
+Result<int> Win32Elevation::runElevated(const std::string& arguments, Window& owner) {
     const auto program = programPath();
     if (!program) return std::unexpected(program.error());
     const auto execute = shellExecuteEx();
@@ -68,7 +48,8 @@ Result<int> Win32Elevation::runElevated(const std::string& arguments) {
     // The process's handle, to wait on and read its end from, and the start
     // finished before the call returns.
     run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
-    run.hwnd = titleWindow();
+    // Owned, the prompt comes to the front instead of flashing in the task bar.
+    run.hwnd = win32Window(owner).hwnd();
     run.lpVerb = L"runas";
     run.lpFile = program->c_str();
     run.lpParameters = parameters.c_str();

@@ -8,7 +8,7 @@ namespace platform::win32 {
 
 class Win32Elevation final : public Elevation {
 public:
-    Result<int> runElevated(const std::string& arguments) override;
+    Result<int> runElevated(const std::string& arguments, Window& owner) override;
     std::uint32_t processId() override;
 };
 

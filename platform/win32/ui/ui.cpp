@@ -12,10 +12,6 @@ namespace platform::win32 {
 
 namespace {
 
-// Every Window handed out here is one of ours. A static cast: a failed dynamic
-// one would bring the library's exception machinery into the exe.
-Win32Window& ours(Window& window) { return static_cast<Win32Window&>(window); }
-
 // The interface's own types, from the concrete ones the parts make.
 template <class Base, class T>
 Result<std::unique_ptr<Base>> asBase(Result<std::unique_ptr<T>> made) {
@@ -48,24 +44,25 @@ Result<std::unique_ptr<Window>> Win32Ui::createProgressWindow(Window& owner) {
     if (auto registered = progressClass_.registered(); !registered)
         return std::unexpected(registered.error());
     return asBase<Window>(
-        ProgressWindow::create(instance_, progressClass_.name(), ours(owner).hwnd()));
+        ProgressWindow::create(instance_, progressClass_.name(), win32Window(owner).hwnd()));
 }
 
 std::unique_ptr<Label> Win32Ui::createLabel(Window& window, const FontSpec& font, Colour text) {
-    Win32Window& on = ours(window);
+    Win32Window& on = win32Window(window);
     return std::make_unique<Win32Label>(on.hwnd(), on.scale(), on.labels(), font, text);
 }
 
 Result<std::unique_ptr<DrawingBox>> Win32Ui::createDrawingBox(Window& window) {
     if (auto registered = pictureClass_.registered(); !registered)
         return std::unexpected(registered.error());
-    Win32Window& on = ours(window);
+    Win32Window& on = win32Window(window);
     return asBase<DrawingBox>(
         Win32DrawingBox::create(instance_, pictureClass_.name(), on.hwnd(), on.scale()));
 }
 
 std::unique_ptr<Timer> Win32Ui::createTimer(Window& window, int intervalMs, Handler onTick) {
-    return std::make_unique<Win32Timer>(ours(window).hwnd(), intervalMs, std::move(onTick));
+    return std::make_unique<Win32Timer>(win32Window(window).hwnd(), intervalMs,
+                                        std::move(onTick));
 }
 
 MessageResult Win32Ui::messageBox(const std::string& text, const std::string& title,

@@ -61,4 +61,8 @@ private:
     std::shared_ptr<ModalLoop> modal_;  // while shown modally
 };
 
+// Every Window the sequence is handed here is one of ours. A static cast: a
+// failed dynamic one would bring the library's exception machinery into the exe.
+inline Win32Window& win32Window(Window& window) { return static_cast<Win32Window&>(window); }
+
 }  // namespace platform::win32
