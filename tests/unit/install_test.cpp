@@ -183,32 +183,33 @@ TEST(Install, RecordsTheGradeAsLastUseOnlyWhereNoneIsSet) {
     EXPECT_TRUE(logged(unreadable, "save JIMORU\\SYSTEM\\LastUse=6"));
 }
 
-TEST(Install, StopsAtAMissingDataFileBeforeSavingAnything) {
-    {
+// Met before the first copy: the question file beside the setup may be newer
+// than the installed one, and goes nowhere without its picture file.
+TEST(Install, StopsAtAMissingDataFileBeforeCopyingOrSavingAnything) {
+    const struct {
+        std::string missing;
+        int exitCode;
+        const std::string& text;
+    } cases[] = {
+        {kSourceQ, setup::kQuestionFileMissing, kQuestionMissing},
+        {kSourcePic, setup::kPictureFileMissing, kPictureMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.files.erase(kSourceQ);
-        EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+        fake.files.erase(c.missing);
+        const auto filesBefore = fake.files;
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
-        EXPECT_EQ(fake.boxes.back().text, "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。");
+        EXPECT_EQ(fake.boxes.back().text, c.text);
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
-        EXPECT_FALSE(loggedStartingWith(fake, "copy " + kSourcePic + " -> "));
-        EXPECT_FALSE(fake.files.count(kTargetQ));
-        EXPECT_TRUE(fake.files.count(kSourcePic));
-    }
-    {
-        fake::FakePlatform fake;
-        arrangeRegisteredGame(fake);
-        fake.files.erase(kSourcePic);
-        EXPECT_EQ(runSetup(fake), setup::kPictureFileMissing);
-        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
-        EXPECT_EQ(fake.boxes.back().text,
-                  "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。");
-        EXPECT_EQ(fake.files[kTargetQ], "questions");
-        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_FALSE(loggedStartingWith(fake, "copy "));
         EXPECT_FALSE(loggedStartingWith(fake, "delete "));
         EXPECT_FALSE(loggedStartingWith(fake, "save "));
-        EXPECT_EQ(fake.log.back(), "end 7");
+        EXPECT_EQ(fake.files, filesBefore);
+        EXPECT_EQ(fake.log.back(), "end " + std::to_string(c.exitCode));
     }
 }
 
@@ -413,6 +414,50 @@ TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalled
     unreadable.failingReads[kSourceQ] = fake::FakePlatform::error();
     EXPECT_EQ(runSetup(unreadable), setup::kQuestionFileNotCopied);
     EXPECT_FALSE(loggedStartingWith(unreadable, "copy "));
+}
+
+// A source there that cannot be opened (locked by another program, refused
+// to this user) is a failed copy, and met before any copy as a missing one is.
+TEST(Install, EndsAtASourceThatCannotBeHeldBeforeAnyCopy) {
+    const struct {
+        std::string source;
+        int exitCode;
+        const std::string& text;
+    } cases[] = {
+        {kSourceQ, setup::kQuestionFileNotCopied, kQuestionNotCopied},
+        {kSourcePic, setup::kPictureFileNotCopied, kPictureNotCopied},
+    };
+    for (const auto& c : cases) {
+        for (const bool installed : {false, true}) {
+            SCOPED_TRACE(c.source + (installed ? ", over an older set" : ""));
+            fake::FakePlatform fake;
+            arrangeRegisteredGame(fake);
+            if (installed) {
+                fake.folders.insert("C:\\ジモルガ\\G6JMR");
+                fake.files[kTargetQ] = "older questions";
+                fake.files[kTargetPic] = "older pictures";
+                fake.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
+            }
+            const platform::Error locked =
+                fake::FakePlatform::error("エラー 32: プロセスはファイルにアクセスできません。");
+            fake.failingHolds[c.source] = locked;
+            const auto filesBefore = fake.files;
+            const auto settingsBefore = fake.settings;
+
+            setup::Form1 form1(fake.platform(), setup::editionForGrade(6).value());
+            const setup::Outcome outcome = form1.run();
+            EXPECT_EQ(outcome.code, c.exitCode);
+            ASSERT_TRUE(outcome.cause);
+            EXPECT_EQ(outcome.cause->description, locked.description);
+            EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイルコピー不可");
+            EXPECT_EQ(fake.boxes.back().text, c.text);
+            EXPECT_FALSE(loggedStartingWith(fake, "copy "));
+            EXPECT_FALSE(loggedStartingWith(fake, "save "));
+            EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+            EXPECT_EQ(fake.files, filesBefore);
+            EXPECT_EQ(fake.settings, settingsBefore);
+        }
+    }
 }
 
 }  // namespace
