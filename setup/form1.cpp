@@ -177,22 +177,22 @@ std::optional<Outcome> Form1::confirmAndCheck() {
 }
 
 struct Form1::DataFile {
-    std::string name;
-    const std::string& missingText;
-    int missingCode;
-    const std::string& notCopiedText;
-    int notCopiedCode;
+    DataFile(const std::string& fileName, bool isQuestion) : name(fileName), question(isQuestion) {}
+
+    const std::string& name;
+    bool question;  // the set's question file, or else its picture file
     std::string source;
     std::string target;
-    bool inPlace = false;     // the source is its own target
-    bool handedOver = false;  // to the elevated copy
+    // None where the source is its own target: started from the set's own
+    // folder, or from one it links to.
     std::unique_ptr<platform::HeldFile> held;
+    bool handedOver = false;  // to the elevated copy
     platform::Digest digest;  // of the source, as the copy read it
+
+    bool inPlace() const { return !held; }
 };
 
 Outcome Form1::install() {
-    const std::string setDir = setFolder_ + "\\";
-
     // Usually fails only because the folder is there from an earlier run; a real
     // problem shows up as a failed copy. One this user may not make, in a game
     // under Program Files, is left to the elevated copy.
@@ -203,45 +203,100 @@ Outcome Form1::install() {
     // From the first copy until the settings are saved a logoff waits, and is told why.
     shutdownHold_ = window_->holdShutdown(kInstalling);
     showWorking(true);
-    DataFile files[2] = {
-        {edition_.questionFile, edition_.questionMissingText, kQuestionFileMissing,
-         edition_.questionNotCopiedText, kQuestionFileNotCopied, {}, {}, false, false, {}, {}},
-        {edition_.pictureFile, edition_.pictureMissingText, kPictureFileMissing,
-         edition_.pictureNotCopiedText, kPictureFileNotCopied, {}, {}, false, false, {}, {}},
-    };
-    // Each source is held and looked at before the first copy: an empty one,
-    // which a download cut short leaves, is a missing one, and no file of the
-    // set goes over an installed one for it. A source that cannot be held is
-    // met where its copy is, after the copies before it, as ever.
-    const DataFile* unheld = nullptr;
-    platform::Error holdFailure;
+    DataFiles files = {{edition_.questionFile, true}, {edition_.pictureFile, false}};
+    if (const auto ended = holdSources(files)) return *ended;
+    if (const auto ended = copyOwn(files, folderRefused)) return *ended;
+    if (const auto ended = copyElevated(files)) return *ended;
+    if (const auto ended = proveCopies(files)) return *ended;
+    // The game reads a set an older setup left in the VirtualStore first: until
+    // that copy is the new one too, the set is not installed.
+    if (const DataFile* stale = refreshVirtualStore(setFolder_ + "\\", files))
+        return failCopy(*stale, false, causeOf("VirtualStore のコピーを置き換えられません"));
+    // The set is recorded, and on disk, before any source goes: a setup that
+    // ends here, or is ended from outside from here on, leaves either the
+    // sources for a rerun or the set installed and recorded.
+    if (const auto unsaved = recordSet()) return *unsaved;
+    deleteSources(files);
+    return complete();
+}
+
+// Each source is held and looked at before the first copy, so that no file of
+// the set goes over an installed one unless the other is there to follow it.
+// An empty one, which a download cut short leaves, is a missing one.
+std::optional<Outcome> Form1::holdSources(DataFiles& files) {
+    const std::string setDir = setFolder_ + "\\";
     for (DataFile& file : files) {
         file.source = sourceDir_ + file.name;
         file.target = setDir + file.name;
-        // Started from the set's own folder, or from one it links to: copying the
-        // file onto itself and then deleting the source would leave nothing.
-        file.inPlace = platform_.files.sameFile(file.source, file.target);
-        if (!file.inPlace) {
+        // Copying the file onto itself and then deleting the source would leave nothing.
+        if (!platform_.files.sameFile(file.source, file.target)) {
             // Opened by this user: what the elevated copy reads is what this user may read.
             auto held = platform_.files.holdForReading(file.source);
             if (!held) {
-                unheld = &file;
-                holdFailure = held.error();
-                break;
+                if (held.error().number == platform::kFileNotFound)
+                    return endAtMissingSource(files, file, held.error());
+                return failCopy(file, false, held.error());
             }
             file.held = std::move(*held);
         }
         // Asked once it is held, so that it stays as it is found.
         const auto filled = platform_.files.isNonEmptyFile(file.source);
         if (!filled) return failCopy(file, false, filled.error());
-        if (!*filled) return failCopy(file, true, {0, 0, "空のファイル：" + file.source});
+        if (!*filled)
+            return endAtMissingSource(files, file, {0, 0, "空のファイル：" + file.source});
     }
+    return std::nullopt;
+}
 
+Outcome Form1::endAtMissingSource(DataFiles& files, const DataFile& file,
+                                  const platform::Error& cause) {
+    // Nothing is copied now; a leftover twin of the installed file may go.
+    for (DataFile& each : files) each.held.reset();
+    if (const auto ended = adoptInstalledSet(file.name)) return *ended;
+    return failCopy(file, true, cause);
+}
+
+// The game's folder is every account's, the settings are this account's
+// alone: a set another account installed is in place, its sources long gone.
+std::optional<Outcome> Form1::adoptInstalledSet(const std::string& missing) {
+    const std::string setDir = setFolder_ + "\\";
+    const std::string& question = edition_.questionFile;
+    const std::string& picture = edition_.pictureFile;
+    const auto flag = platform_.settings.get(kApp, kSystem, edition_.installedFlag, "0");
+    if (!flag) return std::nullopt;  // not known: the warning, as ever
+    for (const std::string& name : {question, picture}) {
+        const auto there = platform_.files.isNonEmptyFile(setDir + name);
+        if (!there || !*there) return std::nullopt;
+    }
+    if (*flag == "1") {
+        removeTwinLeftover(missing == question ? picture : question, setDir);
+        return std::nullopt;
+    }
+    if (const auto unsaved = recordSet()) return unsaved;
+    platform_.notes.note("出題ファイルはインストール済み（" + setDir +
+                         "）：このアカウントの設定に記録しました");
+    return complete();
+}
+
+// A setup ended between its two deletions leaves the set installed and
+// recorded with one source still beside it, which would otherwise stay there
+// for good. Only a true twin of the installed file goes, and never the
+// installed file itself under a second name.
+void Form1::removeTwinLeftover(const std::string& name, const std::string& setDir) {
+    const std::string leftover = sourceDir_ + name;
+    const std::string installed = setDir + name;
+    const auto there = platform_.files.isNonEmptyFile(leftover);
+    if (!there || !*there || platform_.files.sameFile(leftover, installed)) return;
+    const auto twin = platform_.files.sameContents(leftover, installed);
+    if (!twin || !*twin) return;
+    platform_.notes.note("インストール済みと同じ内容の残りを削除します：" + leftover);
+    (void)platform_.files.deleteFile(leftover);
+}
+
+std::optional<Outcome> Form1::copyOwn(DataFiles& files, bool folderRefused) {
     bool elevate = false;
     for (DataFile& file : files) {
-        if (&file == unheld)
-            return failCopy(file, holdFailure.number == platform::kFileNotFound, holdFailure);
-        if (file.inPlace) continue;
+        if (file.inPlace()) continue;
         if (elevate) {
             file.handedOver = true;
             continue;
@@ -259,61 +314,48 @@ Outcome Form1::install() {
         if (!refused) return failCopy(file, why == platform::kFileNotFound, copied.error());
         elevate = file.handedOver = true;
     }
+    return std::nullopt;
+}
 
-    if (elevate) {
-        // Read here while the elevated copy reads the same bytes, through the
-        // same handle: the source is read once from its medium, the copy's
-        // proof taken from what this user may read.
-        for (DataFile& file : files)
-            if (file.handedOver) file.held->startDigest();
-        const platform::Result<int> end = copyElevated(files);
-        for (DataFile& file : files) {
-            if (!file.handedOver) continue;
-            switch (elevatedCopyOutcome(end, &file == &files[0])) {
-                case CopyOutcome::Copied: {
-                    const auto digest = file.held->digest();
-                    if (!digest) return failCopy(file, false, digest.error());
-                    file.digest = *digest;
-                    break;
-                }
-                case CopyOutcome::NotCopied:
-                    return failCopy(file, false, elevatedEndCause(end));
-                case CopyOutcome::AdministratorNeeded:
-                    shutdownHold_.reset();
-                    showWorking(false);
-                    return closeAndEnd(kAdministratorNeeded);
+std::optional<Outcome> Form1::copyElevated(DataFiles& files) {
+    if (!files[0].handedOver && !files[1].handedOver) return std::nullopt;
+    // Read here while the elevated copy reads the same bytes, through the
+    // same handle: the source is read once from its medium, the copy's
+    // proof taken from what this user may read.
+    for (DataFile& file : files)
+        if (file.handedOver) file.held->startDigest();
+    const platform::Result<int> end = runElevatedCopy(files);
+    for (DataFile& file : files) {
+        if (!file.handedOver) continue;
+        switch (elevatedCopyOutcome(end, file.question)) {
+            case CopyOutcome::Copied: {
+                const auto digest = file.held->digest();
+                if (!digest) return failCopy(file, false, digest.error());
+                file.digest = *digest;
+                break;
             }
+            case CopyOutcome::NotCopied:
+                return failCopy(file, false, elevatedEndCause(end));
+            case CopyOutcome::AdministratorNeeded:
+                shutdownHold_.reset();
+                showWorking(false);
+                return closeAndEnd(kAdministratorNeeded);
         }
     }
+    return std::nullopt;
+}
 
-    // A copy reported done is no proof: one ended from outside, or a write the
-    // disk lost, would otherwise cost the sources. Read back from the disk,
-    // not from what the system's cache kept of the writes, before anything
-    // depends on it.
+// A copy reported done is no proof: one ended from outside, or a write the
+// disk lost, would otherwise cost the sources. Read back from the disk, not
+// from what the system's cache kept of the writes, before anything depends on it.
+std::optional<Outcome> Form1::proveCopies(const DataFiles& files) {
     for (const DataFile& file : files) {
-        if (file.inPlace) continue;
+        if (file.inPlace()) continue;
         const auto back = platform_.files.readBack(file.target, file.digest);
         if (!back) return failCopy(file, false, back.error());
         if (!back->same) return failCopy(file, false, causeOf("コピーがコピー元と一致しません"));
     }
-    // The game reads a set an older setup left in the VirtualStore first: until
-    // that copy is the new one too, the set is not installed.
-    if (const DataFile* stale = refreshVirtualStore(setDir, files))
-        return failCopy(*stale, false, causeOf("VirtualStore のコピーを置き換えられません"));
-
-    // The set is recorded, and on disk, before any source goes: a setup that
-    // ends here, or is ended from outside from here on, leaves either the
-    // sources for a rerun or the set installed and recorded.
-    if (const auto unsaved = recordSet()) return *unsaved;
-
-    // A source that will not go away does no harm. A source that is its own
-    // target is the installed file itself.
-    for (DataFile& file : files) {
-        file.held.reset();  // held without sharing its deletion
-        if (!file.inPlace) (void)platform_.files.deleteFile(file.source);
-    }
-
-    return complete();
+    return std::nullopt;
 }
 
 std::optional<Outcome> Form1::recordSet() {
@@ -348,6 +390,16 @@ std::optional<Outcome> Form1::recordSet() {
     return closeAndEnd(kSettingsNotSaved, notSaved);
 }
 
+// A source that will not go away does no harm. A source that is its own
+// target is the installed file itself.
+void Form1::deleteSources(DataFiles& files) {
+    for (DataFile& file : files) {
+        if (file.inPlace()) continue;
+        file.held.reset();  // held without sharing its deletion
+        (void)platform_.files.deleteFile(file.source);
+    }
+}
+
 Outcome Form1::complete() {
     progress::Form2 form2(platform_, *window_, edition_.gradeLabel);
     // The set is installed and recorded by now; a progress window the system
@@ -361,59 +413,22 @@ Outcome Form1::complete() {
     return closeAndEnd(kCompleted);
 }
 
-// The game's folder is every account's, the settings are this account's
-// alone: a set another account installed is in place, its sources long gone.
-std::optional<Outcome> Form1::recordInstalledSet(const std::string& missing) {
-    const std::string setDir = setFolder_ + "\\";
-    const std::string& question = edition_.questionFile;
-    const std::string& picture = edition_.pictureFile;
-    const auto flag = platform_.settings.get(kApp, kSystem, edition_.installedFlag, "0");
-    if (!flag) return std::nullopt;  // not known: the warning, as ever
-    for (const std::string& name : {question, picture}) {
-        const auto there = platform_.files.isNonEmptyFile(setDir + name);
-        if (!there || !*there) return std::nullopt;
-    }
-    if (*flag == "1") {
-        removeTwinLeftover(missing == question ? picture : question, setDir);
-        return std::nullopt;
-    }
-    if (const auto unsaved = recordSet()) return unsaved;
-    platform_.notes.note("出題ファイルはインストール済み（" + setDir +
-                         "）：このアカウントの設定に記録しました");
-    return complete();
-}
-
-// A setup ended between its two deletions leaves the set installed and
-// recorded with one source still beside it, which every rerun would copy
-// again before it met the missing one. Only a true twin of the installed
-// file goes, and never the installed file itself under a second name.
-void Form1::removeTwinLeftover(const std::string& name, const std::string& setDir) {
-    const std::string leftover = sourceDir_ + name;
-    const std::string installed = setDir + name;
-    const auto there = platform_.files.isNonEmptyFile(leftover);
-    if (!there || !*there || platform_.files.sameFile(leftover, installed)) return;
-    const auto twin = platform_.files.sameContents(leftover, installed);
-    if (!twin || !*twin) return;
-    platform_.notes.note("インストール済みと同じ内容の残りを削除します：" + leftover);
-    (void)platform_.files.deleteFile(leftover);
-}
-
 Outcome Form1::failCopy(const DataFile& file, bool missing, const platform::Error& cause) {
-    if (missing)
-        if (const auto ended = recordInstalledSet(file.name)) return *ended;
     shutdownHold_.reset();  // the box waits for the person, a logoff need not
     showWorking(false);
     if (missing) {
-        window_->messageBox(file.missingText, "警告：出題ファイル検出不可",
-                            MessageStyle::CriticalOk);
-        return closeAndEnd(file.missingCode, cause);
+        window_->messageBox(file.question ? edition_.questionMissingText
+                                          : edition_.pictureMissingText,
+                            "警告：出題ファイル検出不可", MessageStyle::CriticalOk);
+        return closeAndEnd(file.question ? kQuestionFileMissing : kPictureFileMissing, cause);
     }
-    window_->messageBox(file.notCopiedText, "警告：出題ファイルコピー不可",
-                        MessageStyle::CriticalOk);
-    return closeAndEnd(file.notCopiedCode, cause);
+    window_->messageBox(file.question ? edition_.questionNotCopiedText
+                                      : edition_.pictureNotCopiedText,
+                        "警告：出題ファイルコピー不可", MessageStyle::CriticalOk);
+    return closeAndEnd(file.question ? kQuestionFileNotCopied : kPictureFileNotCopied, cause);
 }
 
-platform::Result<int> Form1::copyElevated(const DataFile (&files)[2]) {
+platform::Result<int> Form1::runElevatedCopy(const DataFiles& files) {
     const auto handle = [](const DataFile& file) {
         return file.handedOver ? file.held->handleValue() : std::uint64_t{0};
     };
@@ -430,7 +445,7 @@ platform::Result<int> Form1::copyElevated(const DataFile (&files)[2]) {
 // system's, and the rest of it is not ours to touch. A copy there that is
 // read-only, as one from a CD is, is ours all the same.
 const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
-                                                  const DataFile (&files)[2]) {
+                                                  const DataFiles& files) {
     const auto store = virtualStoreFolder(setDir, platform_.files.virtualStore());
     if (!store) return nullptr;
     for (const DataFile& file : files) {

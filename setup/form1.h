@@ -38,25 +38,38 @@ private:
     void showWorking(bool working);
     // The exit code where the setup ends at a refusal or a failed check.
     std::optional<Outcome> confirmAndCheck();
+    // The installation, one step after another; each step that ends the setup
+    // says how.
     Outcome install();
     struct DataFile;
-    // The box and outcome of a data file that is not in place: the sources
-    // stay, nothing is saved. A missing source may be a set that another
-    // account installed (recordInstalledSet).
-    Outcome failCopy(const DataFile& file, bool missing, const platform::Error& cause);
-    // How the elevated copy of the files handed over ended (setup/elevated_copy.h).
-    platform::Result<int> copyElevated(const DataFile (&files)[2]);
-    // The file whose copy in the VirtualStore could not be replaced, if any.
-    const DataFile* refreshVirtualStore(const std::string& setDir, const DataFile (&files)[2]);
-    // The four settings of the set, saved and flushed; where that fails, how
-    // the setup ends after its warning.
-    std::optional<Outcome> recordSet();
-    Outcome complete();
+    using DataFiles = DataFile[2];
+    std::optional<Outcome> holdSources(DataFiles& files);
+    // A source missing beside the setup, before anything is copied: the set
+    // another account installed, or the missing file's warning.
+    Outcome endAtMissingSource(DataFiles& files, const DataFile& file,
+                               const platform::Error& cause);
     // A data file missing beside the setup, where the set may be installed
     // already: how the setup ends, unless with the missing file's warning as
     // ever.
-    std::optional<Outcome> recordInstalledSet(const std::string& missing);
+    std::optional<Outcome> adoptInstalledSet(const std::string& missing);
     void removeTwinLeftover(const std::string& name, const std::string& setDir);
+    // The setup's own copies; those from the first the set's folder refuses
+    // on are handed over to the elevated copy.
+    std::optional<Outcome> copyOwn(DataFiles& files, bool folderRefused);
+    std::optional<Outcome> copyElevated(DataFiles& files);
+    // How the elevated copy of the files handed over ended (setup/elevated_copy.h).
+    platform::Result<int> runElevatedCopy(const DataFiles& files);
+    std::optional<Outcome> proveCopies(const DataFiles& files);
+    // The file whose copy in the VirtualStore could not be replaced, if any.
+    const DataFile* refreshVirtualStore(const std::string& setDir, const DataFiles& files);
+    // The four settings of the set, saved and flushed; where that fails, how
+    // the setup ends after its warning.
+    std::optional<Outcome> recordSet();
+    void deleteSources(DataFiles& files);
+    Outcome complete();
+    // The box and outcome of a data file that is not in place: the sources
+    // stay, nothing is saved.
+    Outcome failCopy(const DataFile& file, bool missing, const platform::Error& cause);
     Outcome closeAndEnd(int exitCode, std::optional<platform::Error> cause = std::nullopt);
     Outcome failUnexpectedly(const platform::Error& error);
 

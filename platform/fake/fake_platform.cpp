@@ -341,6 +341,11 @@ platform::Status FakePlatform::deleteFile(const std::string& path) {
     log.push_back("delete " + path);
     if (auto failing = failingDeletes.find(path); failing != failingDeletes.end())
         return std::unexpected(failing->second);
+    // A file is held without sharing its deletion, as the system's holds are.
+    for (const auto& [handle, heldPath] : held)
+        if (heldPath == path)
+            return std::unexpected(platform::Error{
+                75, 32, "エラー 32: プロセスはファイルにアクセスできません。別のプロセスが使用中です。"});
     if (!files.erase(path)) return std::unexpected(fileNotFound());
     return {};
 }

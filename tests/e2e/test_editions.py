@@ -110,7 +110,7 @@ class EditionsTest(SetupCase):
             "出題ファイル：　【Ｇ１ＰＩＣ．ＤＡＴ】　が見つかりません。"), "G1SETUP_Form1")
         self.assertFinished(driver, ["pressed", "gone"])
         self.assertEqual(7, run.wait())
-        self.assertEqual(["G1Q.DAT"], os.listdir(run.set_path()))
+        self.assertEqual([], os.listdir(run.set_path()))
         self.assertEqual({"ExePath": GAME_DIR}, run.sandbox.settings()["SYSTEM"])
 
     def test_two_editions_at_once(self):

@@ -252,16 +252,36 @@ class SetupTest(SetupCase):
         self.assertEqual({"LevelNum": "17", "RecPlayerNum": "0"}, settings["G6JMR"])
 
     def test_picture_missing(self):
+        # Met before the first copy: the question file goes nowhere without it.
         run = self.setup_run(picture=False)
         sandbox = run.sandbox
         run.start()
         self.confirm_then_answer(run, PICTURE_MISSING)
         self.assertEqual(7, run.wait())
-        self.assertEqual(["G6Q.DAT"], os.listdir(self.set_dir(sandbox)))
-        self.assertEqual(QUESTION_BYTES, harness.read(self.set_dir(sandbox, "G6Q.DAT")))
+        self.assertEqual([], os.listdir(self.set_dir(sandbox)))
         source = sandbox.host_path(run.setup_dir)
         self.assertEqual(QUESTION_BYTES, harness.read(os.path.join(source, "G6Q.DAT")))
         self.assertEqual({"ExePath": GAME_DIR}, sandbox.settings()["SYSTEM"])
+
+    def test_newer_question_file_alone_leaves_the_installed_set(self):
+        # A newer G6Q.DAT beside the setup, and no G6PIC.DAT: copied, it would
+        # make the installed set half new, half old.
+        run = self.setup_run()
+        sandbox = run.sandbox
+        run.start()
+        self.confirm_then_answer(run, COMPLETION)
+        self.assertEqual(0, run.wait())
+        installed, settings = harness.snapshot(self.set_dir(sandbox)), sandbox.settings()
+        newer = os.path.join(sandbox.host_path(run.setup_dir), "G6Q.DAT")
+        harness.write(newer, b"newer " + QUESTION_BYTES)
+
+        run.start()
+        self.confirm_then_answer(run, PICTURE_MISSING)
+        self.assertEqual(7, run.wait())
+        self.assertEqual(installed, harness.snapshot(self.set_dir(sandbox)),
+                         "the installed set changed")
+        self.assertEqual(b"newer " + QUESTION_BYTES, harness.read(newer))
+        self.assertEqual(settings, sandbox.settings())
 
     def test_read_only_older_set_is_replaced(self):
         # A set once copied from a CD keeps the attribute; the family's own

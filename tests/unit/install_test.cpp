@@ -183,32 +183,33 @@ TEST(Install, RecordsTheGradeAsLastUseOnlyWhereNoneIsSet) {
     EXPECT_TRUE(logged(unreadable, "save JIMORU\\SYSTEM\\LastUse=6"));
 }
 
-TEST(Install, StopsAtAMissingDataFileBeforeSavingAnything) {
-    {
+// Met before the first copy: the question file beside the setup may be newer
+// than the installed one, and goes nowhere without its picture file.
+TEST(Install, StopsAtAMissingDataFileBeforeCopyingOrSavingAnything) {
+    const struct {
+        std::string missing;
+        int exitCode;
+        const std::string& text;
+    } cases[] = {
+        {kSourceQ, setup::kQuestionFileMissing, kQuestionMissing},
+        {kSourcePic, setup::kPictureFileMissing, kPictureMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
         fake::FakePlatform fake;
         arrangeRegisteredGame(fake);
-        fake.files.erase(kSourceQ);
-        EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
+        fake.files.erase(c.missing);
+        const auto filesBefore = fake.files;
+
+        EXPECT_EQ(runSetup(fake), c.exitCode);
         EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
-        EXPECT_EQ(fake.boxes.back().text, "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。");
+        EXPECT_EQ(fake.boxes.back().text, c.text);
         EXPECT_EQ(fake.boxes.back().style, MessageStyle::CriticalOk);
-        EXPECT_FALSE(loggedStartingWith(fake, "copy " + kSourcePic + " -> "));
-        EXPECT_FALSE(fake.files.count(kTargetQ));
-        EXPECT_TRUE(fake.files.count(kSourcePic));
-    }
-    {
-        fake::FakePlatform fake;
-        arrangeRegisteredGame(fake);
-        fake.files.erase(kSourcePic);
-        EXPECT_EQ(runSetup(fake), setup::kPictureFileMissing);
-        EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
-        EXPECT_EQ(fake.boxes.back().text,
-                  "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。");
-        EXPECT_EQ(fake.files[kTargetQ], "questions");
-        EXPECT_EQ(fake.files[kSourceQ], "questions");
+        EXPECT_FALSE(loggedStartingWith(fake, "copy "));
         EXPECT_FALSE(loggedStartingWith(fake, "delete "));
         EXPECT_FALSE(loggedStartingWith(fake, "save "));
-        EXPECT_EQ(fake.log.back(), "end 7");
+        EXPECT_EQ(fake.files, filesBefore);
+        EXPECT_EQ(fake.log.back(), "end " + std::to_string(c.exitCode));
     }
 }
 
@@ -357,22 +358,36 @@ TEST(Install, ReportsCompletionWhereTheProgressWindowCannotBeMadeAfterTheSetIsIn
 
 namespace {
 
-// A download cut short or a failed unpack leaves the name with nothing in it.
-TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalledSet) {
+// A download cut short or a failed unpack leaves the name with nothing in it:
+// a missing file. A source there that cannot be opened (locked by another
+// program, refused to this user) is a failed copy. Either is met before any
+// copy, so that neither file of the set is replaced: the other source may be
+// newer.
+TEST(Install, EndsBeforeAnyCopyAtAnEmptySourceOrOneThatCannotBeHeld) {
+    const platform::Error locked =
+        fake::FakePlatform::error("エラー 32: プロセスはファイルにアクセスできません。");
     const struct {
         std::string source;
+        bool empty;  // or else it cannot be held
         int exitCode;
-        const char* text;
+        const char* title;
+        const std::string& text;
+        std::string cause;
     } cases[] = {
-        {kSourceQ, setup::kQuestionFileMissing,
-         "出題ファイル：　【Ｇ６Ｑ．ＤＡＴ】　が見つかりません。"},
-        {kSourcePic, setup::kPictureFileMissing,
-         "出題ファイル：　【Ｇ６ＰＩＣ．ＤＡＴ】　が見つかりません。"},
+        {kSourceQ, true, setup::kQuestionFileMissing, "警告：出題ファイル検出不可",
+         kQuestionMissing, "空のファイル：" + kSourceQ},
+        {kSourcePic, true, setup::kPictureFileMissing, "警告：出題ファイル検出不可",
+         kPictureMissing, "空のファイル：" + kSourcePic},
+        {kSourceQ, false, setup::kQuestionFileNotCopied, "警告：出題ファイルコピー不可",
+         kQuestionNotCopied, locked.description},
+        {kSourcePic, false, setup::kPictureFileNotCopied, "警告：出題ファイルコピー不可",
+         kPictureNotCopied, locked.description},
     };
     for (const auto& c : cases) {
         // A first installation, and one over an older set this account has.
         for (const bool installed : {false, true}) {
-            SCOPED_TRACE(c.source + (installed ? ", over an older set" : ""));
+            SCOPED_TRACE(c.source + (c.empty ? " empty" : " locked") +
+                         (installed ? ", over an older set" : ""));
             fake::FakePlatform fake;
             arrangeRegisteredGame(fake);
             if (installed) {
@@ -381,7 +396,10 @@ TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalled
                 fake.files[kTargetPic] = "older pictures";
                 fake.settings["JIMORU\\SYSTEM\\G6SET"] = "1";
             }
-            fake.files[c.source] = "";
+            if (c.empty)
+                fake.files[c.source] = "";
+            else
+                fake.failingHolds[c.source] = locked;
             const auto filesBefore = fake.files;
             const auto settingsBefore = fake.settings;
 
@@ -389,10 +407,9 @@ TEST(Install, TakesAnEmptyDataFileForAMissingOneAndCopiesNothingOverTheInstalled
             const setup::Outcome outcome = form1.run();
             EXPECT_EQ(outcome.code, c.exitCode);
             ASSERT_TRUE(outcome.cause);
-            EXPECT_EQ(outcome.cause->description, "空のファイル：" + c.source);
-            EXPECT_EQ(fake.boxes.back().title, "警告：出題ファイル検出不可");
+            EXPECT_EQ(outcome.cause->description, c.cause);
+            EXPECT_EQ(fake.boxes.back().title, c.title);
             EXPECT_EQ(fake.boxes.back().text, c.text);
-            // Neither file of the set: the other source may be newer.
             EXPECT_FALSE(loggedStartingWith(fake, "copy "));
             EXPECT_FALSE(loggedStartingWith(fake, "save "));
             EXPECT_FALSE(loggedStartingWith(fake, "delete "));

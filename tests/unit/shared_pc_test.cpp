@@ -91,23 +91,43 @@ TEST(SharedPc, RecordsASetAnotherAccountInstalledWithoutTouchingAFile) {
     EXPECT_EQ(setting(played, "SYSTEM", "G6SET"), "1");
 }
 
-TEST(SharedPc, RecordsTheSetWhereOnlyThePictureSourceIsMissing) {
-    // The question file is copied as ever before the missing picture file
-    // ends the copies; its source stays, for nothing is deleted on this path.
-    fake::FakePlatform fake;
-    arrangeInstalledByAnother(fake);
-    fake.files[kSourceQ] = "newer questions";
+// A newer question file beside the setup without its picture file: copied,
+// it would make the installed set one of two editions of it.
+TEST(SharedPc, CopiesNothingOverTheInstalledSetWhereOnlyTheQuestionSourceIsThere) {
+    const struct {
+        const char* name;
+        const char* flag;  // nullptr: absent
+        int exitCode;
+    } cases[] = {
+        {"this account has the set", "1", setup::kPictureFileMissing},
+        {"another account installed it", nullptr, setup::kCompleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::FakePlatform fake;
+        arrangeInstalledByAnother(fake);
+        fake.files[kSourceQ] = "newer questions";
+        if (c.flag) fake.settings["JIMORU\\SYSTEM\\G6SET"] = c.flag;
+        const auto filesBefore = fake.files;
+        const auto settingsBefore = fake.settings;
 
-    ASSERT_EQ(runSetup(fake), setup::kCompleted);
-    EXPECT_TRUE(inOrder(fake.log, {"hold " + kSourcePic,
-                                   "copy " + kSourceQ + " -> " + kTargetQ,
-                                   "get JIMORU\\SYSTEM\\G6SET", "flush JIMORU", kRecordedNote,
-                                   "box セットアップ完了", "end 0"}))
-        << testing::PrintToString(fake.log);
-    EXPECT_FALSE(loggedStartingWith(fake, "delete "));
-    EXPECT_EQ(fake.files[kSourceQ], "newer questions");
-    EXPECT_EQ(fake.files[kTargetPic], "pictures");
-    EXPECT_EQ(setting(fake, "G6JMR", "LevelNum"), "17");
+        EXPECT_EQ(runSetup(fake), c.exitCode);
+        EXPECT_TRUE(inOrder(fake.log, {"hold " + kSourceQ, "hold " + kSourcePic,
+                                       "get JIMORU\\SYSTEM\\G6SET"}))
+            << testing::PrintToString(fake.log);
+        EXPECT_EQ(countStartingWith(fake, "copy "), 0);
+        // No twin of the installed file: the newer source stays for a rerun.
+        EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+        EXPECT_EQ(fake.files, filesBefore);
+        if (c.exitCode == setup::kCompleted) {
+            expectSetRecorded(fake);
+            EXPECT_TRUE(inOrder(fake.log, {"flush JIMORU", kRecordedNote, "box セットアップ完了"}))
+                << testing::PrintToString(fake.log);
+        } else {
+            EXPECT_EQ(fake.boxes.back().text, kPictureMissing);
+            EXPECT_EQ(fake.settings, settingsBefore);
+        }
+    }
 }
 
 // A record this account could not finish is no record: once the obstacle
@@ -270,6 +290,26 @@ TEST(SharedPc, RemovesOnlyATwinOfTheInstalledFileThatASetupEndedBetweenItsDeleti
         fake.log.clear();
         EXPECT_EQ(runSetup(fake), setup::kQuestionFileMissing);
         EXPECT_FALSE(loggedStartingWith(fake, "delete "));
+    }
+
+    {
+        // The question source left (its deletion refused), the picture source
+        // gone: the twin was held with the other source's check and must be
+        // let go before it can be deleted.
+        fake::FakePlatform fake;
+        arrangeKilledBetweenDeletions(fake);
+        fake.files.erase(kSourcePic);
+        fake.files[kSourceQ] = "questions";
+
+        EXPECT_EQ(runSetup(fake), setup::kPictureFileMissing);
+        EXPECT_TRUE(inOrder(fake.log, {
+            "hold " + kSourceQ,
+            "unhold " + kSourceQ,
+            "delete " + kSourceQ,
+            "end 7",
+        })) << testing::PrintToString(fake.log);
+        EXPECT_FALSE(fake.files.count(kSourceQ));
+        EXPECT_EQ(fake.files[kTargetQ], "questions");
     }
 
     const struct {
