@@ -53,24 +53,24 @@ UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD fla
 ChunkReader::ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads,
                          const std::atomic<bool>* stop)
     : file_(file), size_(size),
-      count_((size + static_cast<long long>(kDigestChunk) - 1) /
-             static_cast<long long>(kDigestChunk)),
+      count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >> 20)),
       reads_(reads), stop_(stop) {
+    static_assert(kDigestChunk == 1 << 20);
     // One chunk is read on the caller's thread: under Wine a thread costs
     // more to start than a chunk to hash.
-    if (count_ <= 1) threads = 0;
-    bufferCount_ = threads == 0 ? 1 : kBuffers;
-    buffers_ = VirtualAlloc(nullptr, bufferCount_ * kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
-    if (!buffers_ && threads != 0) {
-        threads = 0;
-        bufferCount_ = 1;
-        buffers_ = VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
+    if (count_ > 1)
+        buffers_ = static_cast<char*>(
+            VirtualAlloc(nullptr, kBuffers * kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+    if (buffers_) {
+        bufferCount_ = kBuffers;
+    } else {
+        buffers_ = static_cast<char*>(
+            VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+        return;
     }
-    if (!buffers_) return;
-    for (unsigned i = 0; i < threads && i < kBuffers && i < count_; ++i) {
-        auto thread = std::make_unique<JoinedThread>(&run, this);
-        if (!*thread) break;
-        threads_[threadCount_++] = std::move(thread);
+    for (unsigned i = 0; i < threads && i < kBuffers; ++i) {
+        if (!threads_[i].emplace(&run, this)) break;
+        threaded_ = true;
     }
 }
 
@@ -83,18 +83,14 @@ ChunkReader::~ChunkReader() {
     if (buffers_) VirtualFree(buffers_, 0, MEM_RELEASE);
 }
 
-char* ChunkReader::bufferOf(long long index) const {
-    return static_cast<char*>(buffers_) + static_cast<size_t>(index % bufferCount_) * kDigestChunk;
-}
-
-DWORD ChunkReader::sizeOf(long long index) const {
+DWORD ChunkReader::sizeOf(DWORD index) const {
     return static_cast<DWORD>(std::min(static_cast<long long>(kDigestChunk),
-                                       size_ - index * static_cast<long long>(kDigestChunk)));
+                                       size_ - (static_cast<long long>(index) << 20)));
 }
 
-ChunkReader::Chunk ChunkReader::read(long long index) const {
-    char* const buffer = bufferOf(index);
-    const long long offset = index * static_cast<long long>(kDigestChunk);
+ChunkReader::Chunk ChunkReader::read(DWORD index) const {
+    char* const buffer = buffers_ + (index % bufferCount_) * kDigestChunk;
+    const long long offset = static_cast<long long>(index) << 20;
     const DWORD want = sizeOf(index);
     Chunk chunk{buffer, 0, 0, ERROR_SUCCESS};
     if (stop_ && *stop_) {
@@ -109,11 +105,10 @@ ChunkReader::Chunk ChunkReader::read(long long index) const {
         at.OffsetHigh = static_cast<DWORD>((offset + chunk.size) >> 32);
         DWORD got = 0;
         if (!ReadFile(file_, buffer + chunk.size, ask - chunk.size, &got, &at)) {
-            const DWORD code = GetLastError();
-            if (code != ERROR_HANDLE_EOF) chunk.error = code;
-            got = 0;
+            chunk.error = GetLastError();
+            if (chunk.error != ERROR_HANDLE_EOF) return chunk;
+            chunk.error = ERROR_SUCCESS;
         }
-        if (chunk.error != ERROR_SUCCESS) return chunk;
         chunk.size += std::min(got, want - chunk.size);
         if (reads_ == Reads::ToEnd) break;
         // A source that reads other than its size says is a fault of the reading.
@@ -136,15 +131,13 @@ DWORD WINAPI ChunkReader::run(void* self) {
                reader.claimed_ >= reader.released_ + kBuffers)
             SleepConditionVariableSRW(&reader.freed_, &reader.lock_, INFINITE, 0);
         if (reader.ended_ || reader.claimed_ >= reader.count_) break;
-        const long long index = reader.claimed_++;
+        const DWORD index = reader.claimed_++;
         ReleaseSRWLockExclusive(&reader.lock_);
         const Chunk chunk = reader.read(index);
         AcquireSRWLockExclusive(&reader.lock_);
-        reader.slots_[index % kBuffers] = {index, chunk};
-        if (chunk.error != ERROR_SUCCESS || chunk.size < reader.sizeOf(index)) {
-            reader.ended_ = true;  // the caller reads no further
-            WakeAllConditionVariable(&reader.freed_);
-        }
+        reader.slots_[index % kBuffers] = {index + 1, chunk};
+        // The caller reads no further.
+        if (chunk.error != ERROR_SUCCESS || chunk.size < reader.sizeOf(index)) reader.ended_ = true;
         WakeAllConditionVariable(&reader.read_);
     }
     ReleaseSRWLockExclusive(&reader.lock_);
@@ -152,13 +145,13 @@ DWORD WINAPI ChunkReader::run(void* self) {
 }
 
 ChunkReader::Chunk ChunkReader::next() {
-    if (threadCount_ == 0) return read(taken_++);
+    if (!threaded_) return read(taken_++);
     AcquireSRWLockExclusive(&lock_);
     released_ = taken_;  // the chunk given before
     WakeAllConditionVariable(&freed_);
-    const long long index = taken_++;
+    const DWORD index = taken_++;
     const Slot& slot = slots_[index % kBuffers];
-    while (slot.index != index) SleepConditionVariableSRW(&read_, &lock_, INFINITE, 0);
+    while (slot.after != index + 1) SleepConditionVariableSRW(&read_, &lock_, INFINITE, 0);
     const Chunk chunk = slot.chunk;
     ReleaseSRWLockExclusive(&lock_);
     return chunk;

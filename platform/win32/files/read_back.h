@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -59,33 +60,32 @@ public:
     Chunk next();
 
 private:
-    static constexpr unsigned kBuffers = 3;
+    static constexpr DWORD kBuffers = 3;
     struct Slot {
-        long long index = -1;  // the chunk it holds, once read
+        DWORD after = 0;  // the chunk it holds, plus one: 0 for none yet
         Chunk chunk{};
     };
     static DWORD WINAPI run(void* self);
-    char* bufferOf(long long index) const;
-    DWORD sizeOf(long long index) const;  // its bytes in a file of size_
-    Chunk read(long long index) const;
+    DWORD sizeOf(DWORD index) const;  // its bytes in a file of size_
+    Chunk read(DWORD index) const;
 
     HANDLE file_;
     long long size_;
-    long long count_;
+    DWORD count_;  // chunks: four billion of them, 4 PiB
     Reads reads_;
     const std::atomic<bool>* stop_;
-    unsigned bufferCount_ = 0;  // fixed before any thread starts
-    void* buffers_;
+    DWORD bufferCount_ = 1;  // fixed before any thread starts
+    char* buffers_ = nullptr;
     SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE read_ = CONDITION_VARIABLE_INIT;   // a slot filled
     CONDITION_VARIABLE freed_ = CONDITION_VARIABLE_INIT;  // a buffer free, or the end
-    long long claimed_ = 0;  // chunks given to a thread
-    long long taken_ = 0;     // chunks given to the caller
-    long long released_ = 0;  // chunks whose buffers the caller has given back
-    bool ended_ = false;     // nothing past the chunks claimed is wanted
+    DWORD claimed_ = 0;   // chunks given to a thread
+    DWORD taken_ = 0;     // chunks given to the caller
+    DWORD released_ = 0;  // chunks whose buffers the caller has given back
+    bool ended_ = false;  // nothing past the chunks claimed is wanted
     Slot slots_[kBuffers];
-    std::unique_ptr<JoinedThread> threads_[kBuffers];  // last: joined before the rest goes
-    unsigned threadCount_ = 0;
+    bool threaded_ = false;
+    std::optional<JoinedThread> threads_[kBuffers];  // last: joined before the rest goes
 };
 
 // `name` in the form the file functions take (see api_path.h), opened to be
