@@ -119,7 +119,8 @@ protected:
 // on a sector or not, cuts the last one short.
 TEST_F(ReadBackTest, TheCopysDigestMatchesItsReadBackFromTheDiskAtEverySize) {
     const size_t sizes[] = {0,    1,    511,  512,  513,  4095,         4096,
-                            4097, 1 << 20, (1 << 20) - 1, (1 << 20) + 1, 3 * (1 << 20) + 4097};
+                            4097, 1 << 20, (1 << 20) - 1, (1 << 20) + 1, 3 * (1 << 20) + 4097,
+                            9 * (1 << 20) + 511};
     for (const size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string bytes = content(size);

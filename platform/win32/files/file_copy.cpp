@@ -141,40 +141,24 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
     // The same whatever the size of the file. Under Wine each call costs more
     // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
-    // than 64 KiB. A reader thread filling a second buffer meanwhile measured
-    // no faster: handing each buffer over costs what the overlap saves. The
-    // digest, which costs more than the reading, is taken side by side.
-    ParallelDigest digest(size);
-    if (!digest) return failure(ERROR_NOT_ENOUGH_MEMORY);
-    long long done = 0;
-    while (done < size) {
-        // Whole chunks from the start, as the read-back digests them.
-        char* const buffer = digest.next();
-        const auto want = static_cast<DWORD>(
-            std::min(static_cast<long long>(kDigestChunk), size - done));
-        for (DWORD got = 0; got < want;) {
-            OVERLAPPED at{};
-            at.Offset = static_cast<DWORD>(done + got);
-            at.OffsetHigh = static_cast<DWORD>((done + got) >> 32);
-            DWORD read = 0;
-            if (!ReadFile(from, buffer + got, want - got, &read, &at)) {
-                if (GetLastError() == ERROR_HANDLE_EOF) return failure(ERROR_READ_FAULT);
-                return lastFailure();
-            }
-            // A source that reads other than its size says is a fault of the reading.
-            if (read == 0) return failure(ERROR_READ_FAULT);  // shorter
-            got += read;
-        }
-        digest.digest(want);
-        if (auto written = writeAll(to, buffer, want); !written)
+    // than 64 KiB. Two threads read and hash the next chunks while this one
+    // writes: the write costs the most, and the hash more than the read.
+    ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 2);
+    if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
+    DigestBuilder digest;
+    for (long long done = 0; done < size;) {
+        const ChunkReader::Chunk chunk = chunks.next();
+        if (chunk.error != ERROR_SUCCESS) return failure(chunk.error);
+        if (auto written = writeAll(to, chunk.data, chunk.size); !written)
             return std::unexpected(written.error());
-        done += want;
+        digest.addChunk(chunk.hash, chunk.size);
+        done += chunk.size;
     }
     OVERLAPPED past{};
     past.Offset = static_cast<DWORD>(size);
     past.OffsetHigh = static_cast<DWORD>(size >> 32);
     DWORD more = 0;
-    char extra;  // not into a buffer that may still be digested
+    char extra;  // not into a buffer that may still be read into
     if (ReadFile(from, &extra, 1, &more, &past) && more != 0)
         return failure(ERROR_READ_FAULT);  // longer
     return digest.finish();

@@ -1,5 +1,6 @@
 #include "platform/win32/files/read_back.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/win32/system/errors.h"
@@ -26,24 +27,17 @@ constexpr DWORD kReadChunk = kDigestChunk;
 Result<Digest> digestOf(HANDLE file, const std::atomic<bool>* stop) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return lastFailure();
-    ParallelDigest digest(size.QuadPart);
-    if (!digest) return failure(ERROR_NOT_ENOUGH_MEMORY);
+    // All three buffers read at once: the caller needs only the hashes.
+    ChunkReader chunks(file, size.QuadPart, ChunkReader::Reads::ToEnd, 3, stop);
+    if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
+    DigestBuilder digest;
     for (long long done = 0; done < size.QuadPart;) {
-        char* const buffer = digest.next();
-        if (stop && *stop) return failure(ERROR_OPERATION_ABORTED);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(done);
-        at.OffsetHigh = static_cast<DWORD>(done >> 32);
-        DWORD got = 0;
-        if (!ReadFile(file, buffer, kReadChunk, &got, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            return lastFailure();
-        }
-        if (got > size.QuadPart - done) got = static_cast<DWORD>(size.QuadPart - done);
-        if (got == 0) break;
-        digest.digest(got);
-        done += got;
-        if (got < kReadChunk) break;
+        const ChunkReader::Chunk chunk = chunks.next();
+        if (chunk.error != ERROR_SUCCESS) return failure(chunk.error);
+        if (chunk.size == 0) break;
+        digest.addChunk(chunk.hash, chunk.size);
+        done += chunk.size;
+        if (chunk.size < kReadChunk) break;
     }
     return digest.finish();
 }
@@ -56,104 +50,111 @@ UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD fla
                            OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-class ParallelDigest::Slot {
-public:
-    explicit Slot(char* buffer)
-        : buffer_(buffer), go_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_(&run, this) {}
-    ~Slot() {
-        wait();
-        quit_ = true;
-        SetEvent(go_.get());
+ChunkReader::ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads,
+                         const std::atomic<bool>* stop)
+    : file_(file), size_(size),
+      count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >> 20)),
+      reads_(reads), stop_(stop) {
+    static_assert(kDigestChunk == 1 << 20);
+    // One chunk is read on the caller's thread: under Wine a thread costs
+    // more to start than a chunk to hash.
+    if (count_ > 1)
+        buffers_ = static_cast<char*>(
+            VirtualAlloc(nullptr, kBuffers * kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+    if (buffers_) {
+        bufferCount_ = kBuffers;
+    } else {
+        buffers_ = static_cast<char*>(
+            VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+        return;
     }
-    Slot(const Slot&) = delete;
-    Slot& operator=(const Slot&) = delete;
-
-    bool ready() const { return go_ && done_ && thread_; }
-    char* buffer() const { return buffer_; }
-    void start(DWORD size) {
-        size_ = size;
-        busy_ = true;
-        SetEvent(go_.get());
-    }
-    // The chunk it was given, and its hash; false where it holds none.
-    bool wait() {
-        if (!busy_) return false;
-        WaitForSingleObject(done_.get(), INFINITE);
-        busy_ = false;
-        return true;
-    }
-    DWORD size() const { return size_; }
-    std::uint64_t hash() const { return hash_; }
-
-private:
-    static DWORD WINAPI run(void* self) {
-        auto& slot = *static_cast<Slot*>(self);
-        for (;;) {
-            if (WaitForSingleObject(slot.go_.get(), INFINITE) != WAIT_OBJECT_0 || slot.quit_)
-                return 0;
-            slot.hash_ = Xxh64::of(slot.buffer_, slot.size_);
-            SetEvent(slot.done_.get());
-        }
-    }
-
-    char* buffer_;
-    DWORD size_ = 0;
-    std::uint64_t hash_ = 0;
-    bool busy_ = false;
-    bool quit_ = false;  // read only after `go_`, which orders it
-    UniqueHandle go_;
-    UniqueHandle done_;
-    JoinedThread thread_;  // last: joined before the rest goes
-};
-
-ParallelDigest::ParallelDigest(long long size) {
-    // Two where there is more than one chunk: one chunk is read while the
-    // other is digested, and two measured as fast as four. One chunk alone
-    // is digested on the caller's thread: under Wine a thread costs more to
-    // start than a chunk to hash.
-    unsigned chunks = size > static_cast<long long>(kDigestChunk) ? 2 : 1;
-    buffers_ = VirtualAlloc(nullptr, chunks * kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
-    if (!buffers_ && chunks > 1) {
-        chunks = 1;
-        buffers_ = VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE);
-    }
-    if (!buffers_ || chunks == 1) return;
-    for (unsigned i = 0; i < chunks; ++i) {
-        auto slot = std::make_unique<Slot>(static_cast<char*>(buffers_) + i * kDigestChunk);
-        if (!slot->ready()) break;
-        slots_[count_++] = std::move(slot);
+    for (unsigned i = 0; i < threads && i < kBuffers; ++i) {
+        if (!threads_[i].emplace(&run, this)) break;
+        threaded_ = true;
     }
 }
 
-ParallelDigest::~ParallelDigest() {
-    for (auto& slot : slots_) slot.reset();  // done with the buffers before they go
+ChunkReader::~ChunkReader() {
+    AcquireSRWLockExclusive(&lock_);
+    ended_ = true;
+    ReleaseSRWLockExclusive(&lock_);
+    WakeAllConditionVariable(&freed_);
+    for (auto& thread : threads_) thread.reset();  // done with the buffers before they go
     if (buffers_) VirtualFree(buffers_, 0, MEM_RELEASE);
 }
 
-void ParallelDigest::collect(Slot& slot) {
-    if (slot.wait()) digest_.addChunk(slot.hash(), slot.size());
+DWORD ChunkReader::sizeOf(DWORD index) const {
+    return static_cast<DWORD>(std::min(static_cast<long long>(kDigestChunk),
+                                       size_ - (static_cast<long long>(index) << 20)));
 }
 
-char* ParallelDigest::next() {
-    if (count_ == 0) return static_cast<char*>(buffers_);
-    collect(*slots_[turn_]);
-    return slots_[turn_]->buffer();
-}
-
-void ParallelDigest::digest(DWORD size) {
-    if (count_ == 0) {
-        digest_.addChunk(Xxh64::of(buffers_, size), size);
-        return;
+ChunkReader::Chunk ChunkReader::read(DWORD index) const {
+    char* const buffer = buffers_ + (index % bufferCount_) * kDigestChunk;
+    const long long offset = static_cast<long long>(index) << 20;
+    const DWORD want = sizeOf(index);
+    Chunk chunk{buffer, 0, 0, ERROR_SUCCESS};
+    if (stop_ && *stop_) {
+        chunk.error = ERROR_OPERATION_ABORTED;
+        return chunk;
     }
-    slots_[turn_]->start(size);
-    turn_ = (turn_ + 1) % count_;
+    // Unbuffered, a read asks for whole sectors: the chunk, the last as well.
+    const DWORD ask = reads_ == Reads::ToEnd ? kReadChunk : want;
+    while (chunk.size < want) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + chunk.size);
+        at.OffsetHigh = static_cast<DWORD>((offset + chunk.size) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file_, buffer + chunk.size, ask - chunk.size, &got, &at)) {
+            chunk.error = GetLastError();
+            if (chunk.error != ERROR_HANDLE_EOF) return chunk;
+            chunk.error = ERROR_SUCCESS;
+        }
+        chunk.size += std::min(got, want - chunk.size);
+        if (reads_ == Reads::ToEnd) break;
+        // A source that reads other than its size says is a fault of the reading.
+        if (got == 0) {
+            chunk.error = ERROR_READ_FAULT;  // shorter
+            return chunk;
+        }
+    }
+    chunk.hash = Xxh64::of(buffer, chunk.size);
+    return chunk;
 }
 
-Digest ParallelDigest::finish() {
-    // Oldest first: the chunks in the file's order.
-    for (unsigned i = 0; i < count_; ++i) collect(*slots_[(turn_ + i) % count_]);
-    return digest_.finish();
+DWORD WINAPI ChunkReader::run(void* self) {
+    auto& reader = *static_cast<ChunkReader*>(self);
+    AcquireSRWLockExclusive(&reader.lock_);
+    for (;;) {
+        // A chunk goes into the buffer of the one kBuffers before it, free
+        // once the caller has asked for the chunk after that.
+        while (!reader.ended_ && reader.claimed_ < reader.count_ &&
+               reader.claimed_ >= reader.released_ + kBuffers)
+            SleepConditionVariableSRW(&reader.freed_, &reader.lock_, INFINITE, 0);
+        if (reader.ended_ || reader.claimed_ >= reader.count_) break;
+        const DWORD index = reader.claimed_++;
+        ReleaseSRWLockExclusive(&reader.lock_);
+        const Chunk chunk = reader.read(index);
+        AcquireSRWLockExclusive(&reader.lock_);
+        reader.slots_[index % kBuffers] = {index + 1, chunk};
+        // The caller reads no further.
+        if (chunk.error != ERROR_SUCCESS || chunk.size < reader.sizeOf(index)) reader.ended_ = true;
+        WakeAllConditionVariable(&reader.read_);
+    }
+    ReleaseSRWLockExclusive(&reader.lock_);
+    return 0;
+}
+
+ChunkReader::Chunk ChunkReader::next() {
+    if (!threaded_) return read(taken_++);
+    AcquireSRWLockExclusive(&lock_);
+    released_ = taken_;  // the chunk given before
+    WakeAllConditionVariable(&freed_);
+    const DWORD index = taken_++;
+    const Slot& slot = slots_[index % kBuffers];
+    while (slot.after != index + 1) SleepConditionVariableSRW(&read_, &lock_, INFINITE, 0);
+    const Chunk chunk = slot.chunk;
+    ReleaseSRWLockExclusive(&lock_);
+    return chunk;
 }
 
 Result<ReadBackFile> openForReadBack(const std::wstring& name, OpenFileFunction open) {
