@@ -1,12 +1,11 @@
 /* Added to ld's own script for the editions (app/CMakeLists.txt). */
 
-/* They throw nothing and link no unwinder, so the runtime's unwind tables are
-   never read: crtbegin.o registers them only with a libgcc DLL already in the
-   process, which a static program never loads. Its own and crtend.o's (the
-   list's end) are kept, so that what it would register is still a whole list. */
+/* No unwind tables: the editions throw nothing, link no unwinder, and leave
+   out crtbegin.o, the one object that would register the tables (with a libgcc
+   DLL found in the process). */
 SECTIONS
 {
-  /DISCARD/ : { EXCLUDE_FILE(*crtbegin.o *crtend.o) *(.eh_frame*) }
+  /DISCARD/ : { *(.eh_frame*) }
 }
 INSERT BEFORE .data;
 
