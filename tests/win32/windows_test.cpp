@@ -101,6 +101,36 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
     EXPECT_TRUE(shows(kDarkBlue)) << "the old place was not repainted";
 }
 
+// The window keeps no label alive: one that went is no longer painted, and
+// one left after its window is gone still takes changes.
+TEST_F(WindowsTest, ALabelAndItsWindowMayGoEitherFirst) {
+    showTitle();
+    const HWND hwnd = hwndOf(*title);
+    const platform::FontSpec font{"IPAGothic", 48, false, false, 128};
+    auto gone = ui.createLabel(*title, font, 0x000000FF);
+    auto kept = ui.createLabel(*title, font, 0x0000FF00);
+    gone->setText("■");
+    gone->setPosition({.left = 200, .top = 100});
+    gone->setVisible(true);
+    kept->setText("■");
+    kept->setPosition({.left = 400, .top = 100});
+    kept->setVisible(true);
+    const RECT box = static_cast<platform::win32::Win32Label&>(*gone).bounds();
+    const RECT other = static_cast<platform::win32::Win32Label&>(*kept).bounds();
+    const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    ASSERT_TRUE(g6test::pumpUntil([&] { return g6test::pixelAt(hwnd, x, y) == 0x000000FF; }, 10s));
+
+    gone.reset();
+    title->repaint();
+    EXPECT_TRUE(g6test::pumpUntil([&] { return g6test::pixelAt(hwnd, x, y) == kDarkBlue; }, 10s));
+    EXPECT_EQ(g6test::pixelAt(hwnd, (other.left + other.right) / 2, y), 0x0000FF00);
+
+    title.reset();
+    kept->setText("■■");
+    kept->setVisible(false);
+    kept.reset();
+}
+
 // Form2 itself, as the setup runs it: the sequence's geometry arithmetic, the
 // modal loop, and a tick handler that unloads its own window.
 TEST_F(WindowsTest, ProgressRunsModallyAtItsPlaceAndHandsActivationBack) {
