@@ -40,6 +40,15 @@ protected:
         ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
     }
 
+    // A shown label of one square on the title window, at (left, 100).
+    std::unique_ptr<platform::Label> square(platform::Colour colour, int left = 200) {
+        auto label = ui.createLabel(*title, {"IPAGothic", 48, false, false, 128}, colour);
+        label->setText("■");
+        label->setPosition({.left = left, .top = 100});
+        label->setVisible(true);
+        return label;
+    }
+
     platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6SETUP", "~g6copy~"};
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
@@ -78,14 +87,8 @@ TEST_F(WindowsTest, TitleWindowCoversTheScreenBeforeItIsShownAndStaysOffTheTaskB
 TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
     showTitle();
     const HWND hwnd = hwndOf(*title);
-    const platform::FontSpec font{"IPAGothic", 48, false, false, 128};
-    auto red = ui.createLabel(*title, font, 0x000000FF);
-    auto green = ui.createLabel(*title, font, 0x0000FF00);
-    for (auto* label : {red.get(), green.get()}) {
-        label->setText("■");
-        label->setPosition({.left = 200, .top = 100});
-        label->setVisible(true);
-    }
+    auto red = square(0x000000FF);
+    auto green = square(0x0000FF00);
     const RECT box = static_cast<platform::win32::Win32Label&>(*red).bounds();
     ASSERT_GT(box.right - box.left, 20);
     const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
@@ -106,15 +109,8 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
 TEST_F(WindowsTest, ALabelAndItsWindowMayGoEitherFirst) {
     showTitle();
     const HWND hwnd = hwndOf(*title);
-    const platform::FontSpec font{"IPAGothic", 48, false, false, 128};
-    auto gone = ui.createLabel(*title, font, 0x000000FF);
-    auto kept = ui.createLabel(*title, font, 0x0000FF00);
-    gone->setText("■");
-    gone->setPosition({.left = 200, .top = 100});
-    gone->setVisible(true);
-    kept->setText("■");
-    kept->setPosition({.left = 400, .top = 100});
-    kept->setVisible(true);
+    auto gone = square(0x000000FF);
+    auto kept = square(0x0000FF00, 400);
     const RECT box = static_cast<platform::win32::Win32Label&>(*gone).bounds();
     const RECT other = static_cast<platform::win32::Win32Label&>(*kept).bounds();
     const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
