@@ -4,7 +4,8 @@
 // division by zero), on any thread. Each ends the process with kInternalFault,
 // after its closing line in the log and the unexpected-error box where it can
 // still be shown, and never in the system's crash dialog or a debugger; no
-// other end of the process gives another code once it has begun.
+// other end of the process gives another code once it has begun. A smashed
+// stack is not among them: it ends with kInternalFault at once (stack_cookie.cpp).
 #pragma once
 
 namespace app {

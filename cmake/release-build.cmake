@@ -14,7 +14,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE}")
 # What Windows asks of an image that may run elevated (docs/release.md), in
 # every program alike, so that the tests' probes end the way the editions do:
 # a cookie before the return address of each function that holds an array or
-# lets a local's address out (libssp, linked statically by the flag); no
+# lets a local's address out (the guard and the failure are app/stack_cookie.cpp's
+# where it is linked, else libssp's, linked statically by the flag); no
 # frame-based handlers, since the abnormal end is the unhandled-exception
 # filter; Remote Desktop servers without the old redirections; Vista's
 # subsystem version, whose functions the setup needs anyway.

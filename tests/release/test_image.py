@@ -44,6 +44,29 @@ def code(exe):
                exe).splitlines()
 
 
+def imports(exe):
+    """Each imported function's name by the address of its slot in the import
+    address table, where the code calls it from: objdump -p lists each DLL's
+    table (its first thunk last) and then its names, in the slots' order."""
+    text = run("i686-w64-mingw32-objdump", "-p", exe)
+    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)", text, re.M).group(1), 16)
+    tables = [int(thunk, 16) for thunk in
+              re.findall(r"^ [0-9a-f]{8}\t(?:[0-9a-f]{8} ){4}([0-9a-f]{8})$", text, re.M)]
+    blocks = re.findall(r"DLL Name: \S+\n\tvma:.*\n((?:\t[0-9a-f]+\t\s*\d+\s+\S+\n)*)", text)
+    slots = {}
+    for thunk, block in zip(tables, blocks):
+        for i, name in enumerate(re.findall(r"\d+\s+(\S+)$", block, re.M)):
+            slots[base + thunk + 4 * i] = name
+    return slots
+
+
+def calls_from(lines, address, count=12):
+    """The targets of the calls among the first `count` instructions at `address`."""
+    start = next(i for i, line in enumerate(lines) if line.startswith(f"  {address[2:]}:"))
+    return [m.group(1) for m in map(re.compile(r"\tcall\s+(?:DWORD PTR ds:)?(0x[0-9a-f]+)$").search,
+                                    lines[start:start + count]) if m]
+
+
 def cookie_checks(lines):
     """(guard word, function called on a mismatch) of each epilogue that
     compares a saved copy with a word in memory and calls out when they differ:
@@ -105,6 +128,14 @@ class ImageTest(unittest.TestCase):
                 checks = cookie_checks(lines)
                 self.assertGreaterEqual(len(checks), 20, "stack cookie checks")
                 self.assertEqual(1, len(set(checks)), set(checks))
+                # The program's own failure (app/stack_cookie.cpp): the process
+                # ends there, before any other function is called.
+                slots = imports(exe)
+                called = [slots.get(int(target, 16), target)
+                          for target in calls_from(lines, checks[0][1])]
+                self.assertEqual(["GetCurrentProcess", "TerminateProcess"], called[:2], called)
+                # and the guard is the system's random generator's
+                self.assertIn("SystemFunction036", slots.values())
                 writes = [line for line in lines
                           if re.search(r"\tmov\s+(DWORD PTR )?fs:0x0,", line)]
                 self.assertEqual([], writes)

@@ -3,9 +3,10 @@
 // WAY is one of the ways below. With "box" the unexpected-error box reports
 // it first; with "unhandled" the handlers are not installed at all, to show
 // what a program without them gets. With LOG, a log is open there meanwhile.
-// An unknown way ends with 2.
+// An unknown way ends with 2; "stack_guard" ends with the stack cookies' guard.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -54,6 +55,12 @@ volatile std::size_t past = 64;  // well past the cookie and the return address
 
 DWORD WINAPI overflowOnAThread(void*) { return static_cast<DWORD>(overflow(0)); }
 
+}  // namespace
+
+extern "C" std::uintptr_t __stack_chk_guard;  // app/stack_cookie.cpp
+
+namespace {
+
 // Goes on writing to the log until it is stopped.
 DWORD WINAPI keepLogging(void* log) {
     for (;;) {
@@ -101,6 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (way == L"stack_overflow") return overflow(0);
     if (way == L"stack_smash") return smashStack();
+    if (way == L"stack_guard") return static_cast<int>(__stack_chk_guard);
     // A thread of the program's own, started as they all are, and one that is
     // not, with no room kept for the end.
     if (way == L"stack_overflow_on_a_thread") {

@@ -152,9 +152,6 @@ TEST(AbnormalEnd, TheBoxSaysWhatIsKnownAndTheEndWaitsForIt) {
     } cases[] = {
         {L"access_violation", "内部エラー（例外 0xC0000005、アドレス 0x"},
         {L"division_by_zero", "内部エラー（例外 0xC0000094、アドレス 0x"},
-        // The cookie's check ends it with an illegal instruction, before the
-        // return to the overwritten address would fault.
-        {L"stack_smash", "内部エラー（例外 0xC000001D、アドレス 0x"},
         {L"stack_overflow_on_a_thread", "内部エラー（例外 0xC00000FD、アドレス 0x"},
         {L"abort", "内部エラー（abort）"},
         {L"library_failure", "内部エラー（out_of_range）"},
@@ -202,7 +199,7 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
     GetTempPathW(MAX_PATH, temp);
     const std::wstring log = std::wstring(temp) + L"abnormal end.log";
     for (const wchar_t* way : {L"access_violation", L"access_violation_beside_the_end", L"abort",
-                               L"stack_smash", L"stack_overflow", L"stack_overflow_on_a_thread",
+                               L"stack_overflow", L"stack_overflow_on_a_thread",
                                L"stack_overflow_on_another_thread"}) {
         SCOPED_TRACE(toUtf8(way));
         DeleteFileW(log.c_str());
@@ -218,6 +215,38 @@ TEST(AbnormalEnd, WritesTheLogsClosingLineAndWithoutTheBoxEndsAtOnce) {
         EXPECT_TRUE(bytes.ends_with("）\r\n")) << bytes;
     }
     DeleteFileW(log.c_str());
+}
+
+// The cookie's check stops the smashed frame before its return, and ends the
+// process there: neither the log's closing line nor the box, whose code would
+// run on what the overflow wrote.
+TEST(AbnormalEnd, ASmashedStackEndsAtOnceWithNothingMoreOfTheProgramRun) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"smashed stack.log";
+    DeleteFileW(log.c_str());
+    const UniqueHandle process = start(L"stack_smash box \"" + log + L"\"");
+    ASSERT_TRUE(process);
+    const End end = awaitEnd(process.get());
+    EXPECT_EQ(end.code, static_cast<DWORD>(setup::kInternalFault));
+    EXPECT_FALSE(end.debugger);
+    const std::string bytes = g6test::readWholeFile(log);
+    EXPECT_NE(bytes.find("開始"), std::string::npos) << bytes;  // the log was open
+    EXPECT_EQ(bytes.find("終了コード"), std::string::npos) << bytes;
+    DeleteFileW(log.c_str());
+}
+
+// Drawn before any check, and anew for each process: a guard the same each
+// time, or none, would be one an overflow could write back as it was.
+TEST(AbnormalEnd, TheStackGuardIsDrawnAnewForEachProcess) {
+    DWORD guards[2];
+    for (DWORD& guard : guards) {
+        const UniqueHandle process = start(L"stack_guard");
+        ASSERT_TRUE(process);
+        guard = awaitEnd(process.get()).code;
+        EXPECT_NE(guard, 0u);
+    }
+    EXPECT_NE(guards[0], guards[1]);
 }
 
 // Another thread that goes on writing to the log: from the moment the end

@@ -40,6 +40,15 @@ protected:
         ASSERT_TRUE(g6test::pumpUntil([&] { return activations > 0; })) << "never activated";
     }
 
+    // A shown label of one square on the title window, at (left, 100).
+    std::unique_ptr<platform::Label> square(platform::Colour colour, int left = 200) {
+        auto label = ui.createLabel(*title, {"IPAGothic", 48, false, false, 128}, colour);
+        label->setText("■");
+        label->setPosition({.left = left, .top = 100});
+        label->setVisible(true);
+        return label;
+    }
+
     platform::win32::Win32Platform system{GetModuleHandleW(nullptr), "G6SETUP", "~g6copy~"};
     platform::Ui& ui = system.platform().ui;
     int activations = 0;
@@ -78,14 +87,8 @@ TEST_F(WindowsTest, TitleWindowCoversTheScreenBeforeItIsShownAndStaysOffTheTaskB
 TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
     showTitle();
     const HWND hwnd = hwndOf(*title);
-    const platform::FontSpec font{"IPAGothic", 48, false, false, 128};
-    auto red = ui.createLabel(*title, font, 0x000000FF);
-    auto green = ui.createLabel(*title, font, 0x0000FF00);
-    for (auto* label : {red.get(), green.get()}) {
-        label->setText("■");
-        label->setPosition({.left = 200, .top = 100});
-        label->setVisible(true);
-    }
+    auto red = square(0x000000FF);
+    auto green = square(0x0000FF00);
     const RECT box = static_cast<platform::win32::Win32Label&>(*red).bounds();
     ASSERT_GT(box.right - box.left, 20);
     const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
@@ -99,6 +102,29 @@ TEST_F(WindowsTest, LabelsAreTransparentAndLaterOnesPaintAbove) {
     EXPECT_TRUE(shows(0x000000FF));
     red->setPosition({.left = 200, .top = 300});
     EXPECT_TRUE(shows(kDarkBlue)) << "the old place was not repainted";
+}
+
+// The window keeps no label alive: one that went is no longer painted, and
+// one left after its window is gone still takes changes.
+TEST_F(WindowsTest, ALabelAndItsWindowMayGoEitherFirst) {
+    showTitle();
+    const HWND hwnd = hwndOf(*title);
+    auto gone = square(0x000000FF);
+    auto kept = square(0x0000FF00, 400);
+    const RECT box = static_cast<platform::win32::Win32Label&>(*gone).bounds();
+    const RECT other = static_cast<platform::win32::Win32Label&>(*kept).bounds();
+    const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    ASSERT_TRUE(g6test::pumpUntil([&] { return g6test::pixelAt(hwnd, x, y) == 0x000000FF; }, 10s));
+
+    gone.reset();
+    title->repaint();
+    EXPECT_TRUE(g6test::pumpUntil([&] { return g6test::pixelAt(hwnd, x, y) == kDarkBlue; }, 10s));
+    EXPECT_EQ(g6test::pixelAt(hwnd, (other.left + other.right) / 2, y), 0x0000FF00);
+
+    title.reset();
+    kept->setText("■■");
+    kept->setVisible(false);
+    kept.reset();
 }
 
 // Form2 itself, as the setup runs it: the sequence's geometry arithmetic, the

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,8 +29,8 @@ public:
     std::string text() const override;
     void setVisible(bool visible) override;
 
-    HFONT font() const { return drawing_->font.font.get(); }
-    RECT bounds() const { return drawing_->bounds; }
+    HFONT font() const { return drawing_.font.font.get(); }
+    RECT bounds() const { return drawing_.bounds; }
 
 private:
     // After any change: a new font where needed, a new size, and the area it
@@ -41,7 +40,7 @@ private:
 
     HWND window_;
     PixelScale scale_;
-    std::shared_ptr<LabelDrawing> drawing_;
+    LabelDrawing drawing_;
     FontSpec spec_;
     int dpi_;
     std::string text_;

@@ -21,10 +21,8 @@ void LabelDrawing::paint(HDC dc) const {
               kLabelTextFormat | DT_NOCLIP);
 }
 
-void LabelList::paint(HDC dc) {
-    std::erase_if(labels_, [](const auto& label) { return label.expired(); });
-    for (const auto& label : labels_)
-        if (const auto drawing = label.lock()) drawing->paint(dc);
+void LabelList::paint(HDC dc) const {
+    for (const LabelDrawing* label : labels_) label->paint(dc);
 }
 
 }  // namespace platform::win32

@@ -1,10 +1,9 @@
 // The labels a window paints: each label keeps what is drawn of it, and its
-// window only looks at it, so either may go first.
+// window only looks at it; either may go first, and tells the other.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,8 @@ namespace platform::win32 {
 
 inline constexpr UINT kLabelTextFormat = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_EXPANDTABS;
 
+class LabelList;
+
 // One label as it is painted, in the screen's pixels of its window's client area.
 struct LabelDrawing {
     MadeFont font;
@@ -22,6 +23,7 @@ struct LabelDrawing {
     std::wstring text;
     RECT bounds{};
     bool visible = false;
+    LabelList* list = nullptr;  // while the window's list is there
 
     // Italic strokes lean out past the measured box, and painting lets them.
     RECT paintedArea() const;
@@ -30,13 +32,23 @@ struct LabelDrawing {
 
 class LabelList {
 public:
+    LabelList() = default;
+    LabelList(const LabelList&) = delete;
+    LabelList& operator=(const LabelList&) = delete;
+    ~LabelList() {
+        for (LabelDrawing* label : labels_) label->list = nullptr;
+    }
+
     // Later labels paint above earlier ones.
-    void add(std::weak_ptr<const LabelDrawing> label) { labels_.push_back(std::move(label)); }
-    // Forgets the labels that are gone.
-    void paint(HDC dc);
+    void add(LabelDrawing& label) {
+        label.list = this;
+        labels_.push_back(&label);
+    }
+    void remove(const LabelDrawing& label) { std::erase(labels_, &label); }
+    void paint(HDC dc) const;
 
 private:
-    std::vector<std::weak_ptr<const LabelDrawing>> labels_;
+    std::vector<LabelDrawing*> labels_;
 };
 
 }  // namespace platform::win32

@@ -20,10 +20,15 @@ void ModalLoop::run(HWND window) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    end();
+    giveOwnerBack();
 }
 
 void ModalLoop::end() {
+    holder_ = nullptr;
+    giveOwnerBack();
+}
+
+void ModalLoop::giveOwnerBack() {
     ended_ = true;
     if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
     disabledOwner_ = nullptr;

@@ -6,20 +6,33 @@
 
 namespace platform::win32 {
 
-// Held through a shared_ptr by both the window and the running loop, so that
-// the window, and the object behind it, may be gone when the loop returns.
+// On the stack of the showing, with the window's pointer to it in `holder`:
+// whichever goes first lets the other know, so that the window, and the object
+// behind it, may be gone when the loop returns, and the loop gone when the
+// window ends the showing later. A showing within a showing takes the pointer
+// over, and the outer one is no longer the window's.
 class ModalLoop {
 public:
-    ModalLoop() = default;
+    explicit ModalLoop(ModalLoop*& holder) : holder_(&holder) {
+        if (holder) holder->holder_ = nullptr;
+        holder = this;
+    }
+    ~ModalLoop() {
+        if (holder_) *holder_ = nullptr;
+    }
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
 
     // Disables the owner of `window`, shows it and runs the event loop until end().
     void run(HWND window);
     // Gives the owner back its input; the loop returns after the message at hand.
+    // The window's pointer is no longer the loop's to clear.
     void end();
 
 private:
+    void giveOwnerBack();
+
+    ModalLoop** holder_;
     HWND disabledOwner_ = nullptr;
     bool ended_ = false;
 };

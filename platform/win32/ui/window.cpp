@@ -65,14 +65,13 @@ void Win32Window::showModeless() {
 
 void Win32Window::showModal() {
     if (!hwnd()) return;
-    const std::shared_ptr<ModalLoop> loop(new ModalLoop());  // not make_shared: see label.cpp
-    modal_ = loop;
-    loop->run(hwnd());  // by its end this window, and perhaps this object, may be gone
+    ModalLoop loop(modal_);
+    loop.run(hwnd());  // by its end this window, and perhaps this object, may be gone
 }
 
 void Win32Window::endModal() {
     if (modal_) modal_->end();
-    modal_.reset();
+    modal_ = nullptr;
 }
 
 void Win32Window::unload() {

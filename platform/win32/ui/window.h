@@ -58,7 +58,7 @@ private:
     WindowPointer pointer_;
     SessionEnd session_;
     LabelList labels_;
-    std::shared_ptr<ModalLoop> modal_;  // while shown modally
+    ModalLoop* modal_ = nullptr;  // while shown modally
 };
 
 // Every Window the sequence is handed here is one of ours. A static cast: a
