@@ -210,7 +210,7 @@ Outcome Form1::install() {
     if (const auto ended = proveCopies(files)) return *ended;
     // The game reads a set an older setup left in the VirtualStore first: until
     // that copy is the new one too, the set is not installed.
-    if (const DataFile* stale = refreshVirtualStore(setFolder_ + "\\", files))
+    if (const DataFile* stale = refreshVirtualStore(files))
         return failCopy(*stale, false, causeOf("VirtualStore のコピーを置き換えられません"));
     // The set is recorded, and on disk, before any source goes: a setup that
     // ends here, or is ended from outside from here on, leaves either the
@@ -224,10 +224,9 @@ Outcome Form1::install() {
 // the set goes over an installed one unless the other is there to follow it.
 // An empty one, which a download cut short leaves, is a missing one.
 std::optional<Outcome> Form1::holdSources(DataFiles& files) {
-    const std::string setDir = setFolder_ + "\\";
     for (DataFile& file : files) {
         file.source = sourceDir_ + file.name;
-        file.target = setDir + file.name;
+        file.target = setDir() + file.name;
         // Copying the file onto itself and then deleting the source would leave nothing.
         if (!platform_.files.sameFile(file.source, file.target)) {
             // Opened by this user: what the elevated copy reads is what this user may read.
@@ -259,21 +258,20 @@ Outcome Form1::endAtMissingSource(DataFiles& files, const DataFile& file,
 // The game's folder is every account's, the settings are this account's
 // alone: a set another account installed is in place, its sources long gone.
 std::optional<Outcome> Form1::adoptInstalledSet(const std::string& missing) {
-    const std::string setDir = setFolder_ + "\\";
     const std::string& question = edition_.questionFile;
     const std::string& picture = edition_.pictureFile;
     const auto flag = platform_.settings.get(kApp, kSystem, edition_.installedFlag, "0");
     if (!flag) return std::nullopt;  // not known: the warning, as ever
     for (const std::string& name : {question, picture}) {
-        const auto there = platform_.files.isNonEmptyFile(setDir + name);
+        const auto there = platform_.files.isNonEmptyFile(setDir() + name);
         if (!there || !*there) return std::nullopt;
     }
     if (*flag == "1") {
-        removeTwinLeftover(missing == question ? picture : question, setDir);
+        removeTwinLeftover(missing == question ? picture : question);
         return std::nullopt;
     }
     if (const auto unsaved = recordSet()) return unsaved;
-    platform_.notes.note("出題ファイルはインストール済み（" + setDir +
+    platform_.notes.note("出題ファイルはインストール済み（" + setDir() +
                          "）：このアカウントの設定に記録しました");
     return complete();
 }
@@ -282,9 +280,9 @@ std::optional<Outcome> Form1::adoptInstalledSet(const std::string& missing) {
 // recorded with one source still beside it, which would otherwise stay there
 // for good. Only a true twin of the installed file goes, and never the
 // installed file itself under a second name.
-void Form1::removeTwinLeftover(const std::string& name, const std::string& setDir) {
+void Form1::removeTwinLeftover(const std::string& name) {
     const std::string leftover = sourceDir_ + name;
-    const std::string installed = setDir + name;
+    const std::string installed = setDir() + name;
     const auto there = platform_.files.isNonEmptyFile(leftover);
     if (!there || !*there || platform_.files.sameFile(leftover, installed)) return;
     const auto twin = platform_.files.sameContents(leftover, installed);
@@ -444,9 +442,8 @@ platform::Result<int> Form1::runElevatedCopy(const DataFiles& files) {
 // Only files of this set that are there already: the VirtualStore is the
 // system's, and the rest of it is not ours to touch. A copy there that is
 // read-only, as one from a CD is, is ours all the same.
-const Form1::DataFile* Form1::refreshVirtualStore(const std::string& setDir,
-                                                  const DataFiles& files) {
-    const auto store = virtualStoreFolder(setDir, platform_.files.virtualStore());
+const Form1::DataFile* Form1::refreshVirtualStore(const DataFiles& files) {
+    const auto store = virtualStoreFolder(setDir(), platform_.files.virtualStore());
     if (!store) return nullptr;
     for (const DataFile& file : files) {
         const std::string stale = *store + file.name;

@@ -52,7 +52,7 @@ private:
     // already: how the setup ends, unless with the missing file's warning as
     // ever.
     std::optional<Outcome> adoptInstalledSet(const std::string& missing);
-    void removeTwinLeftover(const std::string& name, const std::string& setDir);
+    void removeTwinLeftover(const std::string& name);
     // The setup's own copies; those from the first the set's folder refuses
     // on are handed over to the elevated copy.
     std::optional<Outcome> copyOwn(DataFiles& files, bool folderRefused);
@@ -61,7 +61,7 @@ private:
     platform::Result<int> runElevatedCopy(const DataFiles& files);
     std::optional<Outcome> proveCopies(const DataFiles& files);
     // The file whose copy in the VirtualStore could not be replaced, if any.
-    const DataFile* refreshVirtualStore(const std::string& setDir, const DataFiles& files);
+    const DataFile* refreshVirtualStore(const DataFiles& files);
     // The four settings of the set, saved and flushed; where that fails, how
     // the setup ends after its warning.
     std::optional<Outcome> recordSet();
@@ -72,6 +72,7 @@ private:
     Outcome failCopy(const DataFile& file, bool missing, const platform::Error& cause);
     Outcome closeAndEnd(int exitCode, std::optional<platform::Error> cause = std::nullopt);
     Outcome failUnexpectedly(const platform::Error& error);
+    std::string setDir() const { return setFolder_ + "\\"; }  // the set folder with its "\"
 
     platform::Platform& platform_;
     std::unique_ptr<platform::Window> window_;
