@@ -32,10 +32,7 @@ public:
     ~TempFile() {
         if (path_.empty()) return;
         if (file_) {
-            FILE_DISPOSITION_INFO disposition{TRUE};
-            if (SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
-                                           sizeof disposition))
-                return;  // gone as the handle closes
+            if (deleteThroughHandle(file_.get())) return;
             file_.reset();
         }
         DeleteFileW(path_.c_str());
@@ -234,10 +231,7 @@ struct HeldTemp {
     UniqueFile file;
     bool kept = false;
     ~HeldTemp() {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (file && !kept)
-            SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
-                                       sizeof disposition);
+        if (file && !kept) deleteThroughHandle(file.get());
     }
 };
 
@@ -268,9 +262,7 @@ void removeLeftoverTempsIn(HANDLE folder, const std::wstring& folderPath,
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
             info.nNumberOfLinks != 1 || !isAt(file->get(), folderPath + L"\\" + entry.name))
             continue;
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        SetFileInformationByHandle(file->get(), FileDispositionInfo, &disposition,
-                                   sizeof disposition);
+        deleteThroughHandle(file->get());
     }
 }
 

@@ -54,6 +54,12 @@ Result<UniqueHandle> openInFolder(HANDLE folder, std::wstring_view name, ACCESS_
     return UniqueHandle(opened);
 }
 
+bool deleteThroughHandle(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition);
+}
+
 Status renameInFolder(HANDLE file, HANDLE folder, std::wstring_view name) {
     if (name.empty() || !isOneName(name)) return failure(ERROR_INVALID_NAME);
     // The structure ends in the name, its first character inside it.

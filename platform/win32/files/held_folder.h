@@ -26,6 +26,11 @@ Result<UniqueHandle> openInFolder(HANDLE folder, std::wstring_view name, ACCESS_
 // Gives the open `file` the name `name` in `folder`, replacing a file there.
 Status renameInFolder(HANDLE file, HANDLE folder, std::wstring_view name);
 
+// The open `file` (opened with DELETE) gone as its last handle closes: through
+// the handle, so that it is this file and no other that another program may
+// have put under its name meanwhile. False where the system refuses.
+bool deleteThroughHandle(HANDLE file);
+
 struct FolderEntry {
     std::wstring name;
     DWORD attributes = 0;

@@ -7,6 +7,7 @@
 #include "platform/win32/files/api_path.h"
 #include "platform/win32/files/file_identity.h"
 #include "platform/win32/files/files.h"
+#include "platform/win32/files/held_folder.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system/errors.h"
 #include "platform/win32/system/program_path.h"
@@ -243,13 +244,9 @@ Result<Opened> openOrMake(const std::wstring& name) {
     }
 }
 
-// Gone as the handle closes: through the handle, so that it is this file and
-// no other that another program may have put under its name meanwhile.
+// Only a log this run made: one that was there stays.
 void removeMade(Opened& opened) {
-    if (!opened.made) return;
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    (void)SetFileInformationByHandle(opened.file.get(), FileDispositionInfo, &disposition,
-                                     sizeof disposition);
+    if (opened.made) (void)deleteThroughHandle(opened.file.get());
 }
 
 // The new log, once it is one, as shared as one that was there: a handle
