@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -113,22 +117,15 @@ void addHash(Xxh64& chunks, std::uint64_t hash) {
 
 }  // namespace
 
-void DigestBuilder::add(const void* data, std::size_t size) {
+Digest DigestBuilder::of(const void* data, std::uint64_t size, ChunkHash hash) {
     auto bytes = static_cast<const unsigned char*>(data);
-    total_ += size;
-    while (size > 0) {
-        const std::size_t room = kDigestChunk - inChunk_;
-        const std::size_t take = size < room ? size : room;
-        chunk_.add(bytes, take);
-        inChunk_ += take;
-        bytes += take;
-        size -= take;
-        if (inChunk_ == kDigestChunk) {
-            addHash(chunks_, chunk_.finish());
-            chunk_ = Xxh64();
-            inChunk_ = 0;
-        }
+    DigestBuilder digest;
+    for (std::uint64_t at = 0; at < size; at += kDigestChunk) {
+        const std::size_t length =
+            static_cast<std::size_t>(size - at < kDigestChunk ? size - at : kDigestChunk);
+        digest.addChunk(hash(bytes + at, length), length);
     }
+    return digest.finish();
 }
 
 void DigestBuilder::addChunk(std::uint64_t hash, std::size_t size) {
@@ -136,11 +133,14 @@ void DigestBuilder::addChunk(std::uint64_t hash, std::size_t size) {
     total_ += size;
 }
 
-Digest DigestBuilder::finish() const {
-    if (inChunk_ == 0) return {total_, chunks_.finish()};
-    Xxh64 chunks = chunks_;
-    addHash(chunks, chunk_.finish());
-    return {total_, chunks.finish()};
+Digest DigestBuilder::finish() const { return {total_, chunks_.finish()}; }
+
+ChunkHash chunkHashOfThisProcessor() {
+#if defined(__i386__)
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & bit_SSE2)) return &Xxh64::of;
+#endif
+    return &xxh3;
 }
 
 }  // namespace platform

@@ -34,23 +34,30 @@ private:
     std::size_t heldSize_ = 0;
 };
 
+// XXH3-64, seed 0. On 32-bit x86 it needs SSE2.
+std::uint64_t xxh3(const void* data, std::size_t size);
+
+// How each chunk is hashed: XXH3-64, or XXH64 on a processor without SSE2.
+// One process takes the same throughout, so its digests compare; none is
+// kept or sent anywhere.
+using ChunkHash = std::uint64_t (*)(const void* data, std::size_t size);
+ChunkHash chunkHashOfThisProcessor();
+
 // A file is digested a chunk at a time, so that its chunks can be hashed side
-// by side: the hash is the XXH64 of each chunk's XXH64 (8 bytes, little-endian),
+// by side: the hash is the XXH64 of each chunk's hash (8 bytes, little-endian),
 // the chunks taken from the file's start, the last one shorter.
 inline constexpr std::size_t kDigestChunk = 1024 * 1024;
 
 class DigestBuilder {
 public:
-    void add(const void* data, std::size_t size);
-    // A whole chunk's XXH64, taken elsewhere, where what was added so far
-    // ends on a chunk's start; `size` is kDigestChunk but for the last one.
+    // The digest of bytes all in memory.
+    static Digest of(const void* data, std::uint64_t size, ChunkHash hash);
+    // The next chunk's hash; `size` is kDigestChunk but for the last one.
     void addChunk(std::uint64_t hash, std::size_t size);
     Digest finish() const;
 
 private:
     Xxh64 chunks_;  // of the chunks' hashes
-    Xxh64 chunk_;   // of the chunk being added
-    std::size_t inChunk_ = 0;
     std::uint64_t total_ = 0;
 };
 

@@ -306,9 +306,8 @@ platform::Status FakePlatform::createFolder(const std::string& path) {
 namespace {
 
 platform::Digest digestOf(const std::string& bytes) {
-    platform::DigestBuilder digest;
-    digest.add(bytes.data(), bytes.size());
-    return digest.finish();
+    return platform::DigestBuilder::of(bytes.data(), bytes.size(),
+                                       platform::chunkHashOfThisProcessor());
 }
 
 }  // namespace

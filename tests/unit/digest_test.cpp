@@ -48,42 +48,50 @@ TEST(Digest, Xxh64IsTheReferencesHoweverTheBytesAreCut) {
     EXPECT_EQ(platform::Xxh64::of("abc", 3), 0x44bc2cf5ad770999u);
 }
 
-// The digest of pieces of any size is the one taken a chunk at a time, as
-// the copy and the read-back take it, side by side.
-TEST(Digest, IsTheHashOfEachChunksHashHoweverTheBytesAreCut) {
-    constexpr size_t kChunk = platform::kDigestChunk;
-    for (const size_t size : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1,
-                              3 * kChunk + 4097}) {
-        SCOPED_TRACE(size);
-        const std::string bytes = sample(size);
-        platform::Xxh64 expected;
-        for (size_t at = 0; at < size; at += kChunk) {
-            const std::uint64_t chunk = platform::Xxh64::of(bytes.data() + at,
-                                                            std::min(kChunk, size - at));
-            unsigned char little[8];
-            for (int i = 0; i < 8; ++i) little[i] = static_cast<unsigned char>(chunk >> (8 * i));
-            expected.add(little, 8);
-        }
-        const platform::Digest digest{size, expected.finish()};
+// The published XXH3-64 of the same bytes (seed 0), as the reference
+// library's xxhsum -H3 gives it: each of its paths by length (to 16, 128,
+// 240 bytes, then stripes and blocks).
+TEST(Digest, Xxh3IsTheReferences) {
+    const struct {
+        size_t size;
+        std::uint64_t hash;
+    } known[] = {
+        {0, 0x2d06800538d394c2}, {1, 0xc44bdff4074eecdb},     {3, 0xc3489259e968ad9e},
+        {4, 0xd3d60c1519014e89}, {8, 0xb88dee77f6bf6980},     {16, 0x9da23836adf2be1e},
+        {17, 0xf34c3c9cf5a112d1}, {128, 0x4c659b745f435148},  {129, 0xb85222b83902b6e5},
+        {240, 0xd6dfbf67b0675b54}, {241, 0xc614c8c3575348c1}, {1000, 0xd1eb8367bf3294e7},
+        {65536, 0xdb485bf0653067e1}, {1048576, 0x931fb38ab0469ad0},
+    };
+    for (const auto& each : known) {
+        const std::string bytes = sample(each.size);
+        EXPECT_EQ(platform::xxh3(bytes.data(), bytes.size()), each.hash) << each.size;
+    }
+}
 
-        platform::DigestBuilder chunked;
-        for (size_t at = 0; at < size; at += kChunk) {
-            const size_t length = std::min(kChunk, size - at);
-            chunked.addChunk(platform::Xxh64::of(bytes.data() + at, length), length);
-        }
-        EXPECT_EQ(chunked.finish(), digest);
-        for (const size_t piece : {size_t{1000}, size_t{65536}, kChunk + 7}) {
-            platform::DigestBuilder streamed;
-            for (size_t at = 0; at < size; at += piece)
-                streamed.add(bytes.data() + at, std::min(piece, size - at));
-            EXPECT_EQ(streamed.finish(), digest) << piece;
+// The digest is the XXH64 of each chunk's hash, and any byte of any chunk counts.
+TEST(Digest, IsTheHashOfEachChunksHash) {
+    constexpr size_t kChunk = platform::kDigestChunk;
+    for (const platform::ChunkHash hash : {&platform::xxh3, &platform::Xxh64::of}) {
+        for (const size_t size : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1,
+                                  3 * kChunk + 4097}) {
+            SCOPED_TRACE(size);
+            std::string bytes = sample(size);
+            platform::Xxh64 expected;
+            for (size_t at = 0; at < size; at += kChunk) {
+                const std::uint64_t chunk = hash(bytes.data() + at, std::min(kChunk, size - at));
+                unsigned char little[8];
+                for (int i = 0; i < 8; ++i)
+                    little[i] = static_cast<unsigned char>(chunk >> (8 * i));
+                expected.add(little, 8);
+            }
+            const platform::Digest digest = platform::DigestBuilder::of(bytes.data(), size, hash);
+            EXPECT_EQ(digest, (platform::Digest{size, expected.finish()}));
+            for (const size_t at : {size / 2, size - 1}) {
+                if (size == 0) break;
+                bytes[at] ^= 1;
+                EXPECT_NE(platform::DigestBuilder::of(bytes.data(), size, hash), digest) << at;
+                bytes[at] ^= 1;
+            }
         }
     }
-    // Any byte of any chunk counts.
-    std::string bytes = sample(2 * kChunk + 5);
-    platform::DigestBuilder before, after;
-    before.add(bytes.data(), bytes.size());
-    bytes[kChunk + 3] ^= 1;
-    after.add(bytes.data(), bytes.size());
-    EXPECT_NE(before.finish(), after.finish());
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,8 @@ void writeSparseFile(const std::string& path, long long size) {
 }
 
 platform::Digest digestOf(const std::string& bytes) {
-    platform::DigestBuilder digest;
-    digest.add(bytes.data(), bytes.size());
-    return digest.finish();
+    return platform::DigestBuilder::of(bytes.data(), bytes.size(),
+                                       platform::chunkHashOfThisProcessor());
 }
 
 std::string content(size_t size) {
@@ -115,6 +116,42 @@ protected:
 
 }  // namespace
 
+namespace {
+
+struct HashCase {
+    size_t size;
+    std::uint64_t hash;
+    std::uint64_t got = 0;
+};
+
+DWORD WINAPI hashCases(void* context) {
+    auto& cases = *static_cast<std::vector<HashCase>*>(context);
+    for (HashCase& each : cases) {
+        std::string bytes(each.size, '\0');
+        for (size_t i = 0; i < each.size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+        each.got = platform::chunkHashOfThisProcessor()(bytes.data(), bytes.size());
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The 32-bit build's SSE2 hash is the reference's XXH3-64 (xxhsum -H3 of
+// (i * 7) mod 251), on the main thread and on one of its own, whose stack the
+// system aligns less than SSE2 wants.
+TEST(ChunkHash, IsXxh3AsTheReferenceComputesItOnEveryThread) {
+    ASSERT_TRUE(IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
+    const std::vector<HashCase> known = {
+        {129, 0xb85222b83902b6e5}, {1000, 0xd1eb8367bf3294e7}, {1 << 20, 0x931fb38ab0469ad0}};
+    std::vector<HashCase> onMain = known, onThread = known;
+    hashCases(&onMain);
+    { const platform::win32::JoinedThread thread(&hashCases, &onThread); }
+    for (size_t i = 0; i < known.size(); ++i) {
+        EXPECT_EQ(onMain[i].got, known[i].hash) << known[i].size;
+        EXPECT_EQ(onThread[i].got, known[i].hash) << known[i].size;
+    }
+}
+
 // Each read asks for whole sectors from a sector's start; the file's end,
 // on a sector or not, cuts the last one short.
 TEST_F(ReadBackTest, TheCopysDigestMatchesItsReadBackFromTheDiskAtEverySize) {
@@ -161,13 +198,22 @@ TEST_F(ReadBackTest, ReadsAFilePastFourGiBToItsLastByte) {
         SCOPED_TRACE(size);
         made.push_back("sparse");
         writeSparseFile(at("sparse"), size);
+        // Zeros but for the last byte.
+        const platform::ChunkHash hash = platform::chunkHashOfThisProcessor();
+        constexpr long long kChunk = platform::kDigestChunk;
+        std::string chunk(kChunk, '\0');
+        const std::uint64_t zeros = hash(chunk.data(), chunk.size());
         platform::DigestBuilder expected;
-        const std::string zeros(1 << 19, '\0');  // not the digest's chunk
-        long long rest = size - 1;
-        for (; rest >= static_cast<long long>(zeros.size()); rest -= zeros.size())
-            expected.add(zeros.data(), zeros.size());
-        expected.add(zeros.data(), static_cast<size_t>(rest));
-        expected.add("x", 1);
+        for (long long at = 0; at < size; at += kChunk) {
+            const size_t length = static_cast<size_t>(std::min(kChunk, size - at));
+            if (at + kChunk < size) {
+                expected.addChunk(zeros, length);
+                continue;
+            }
+            chunk.resize(length);
+            chunk.back() = 'x';
+            expected.addChunk(hash(chunk.data(), length), length);
+        }
 
         const auto read = platform::win32::digestFromDisk(longForm(at("sparse")));
         ASSERT_TRUE(read);

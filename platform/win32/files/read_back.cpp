@@ -54,7 +54,7 @@ ChunkReader::ChunkReader(HANDLE file, long long size, Reads reads, unsigned thre
                          const std::atomic<bool>* stop)
     : file_(file), size_(size),
       count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >> 20)),
-      reads_(reads), stop_(stop) {
+      reads_(reads), stop_(stop), hash_(chunkHashOfThisProcessor()) {
     static_assert(kDigestChunk == 1 << 20);
     // One chunk is read on the caller's thread: under Wine a thread costs
     // more to start than a chunk to hash.
@@ -117,7 +117,7 @@ ChunkReader::Chunk ChunkReader::read(DWORD index) const {
             return chunk;
         }
     }
-    chunk.hash = Xxh64::of(buffer, chunk.size);
+    chunk.hash = hash_(buffer, chunk.size);
     return chunk;
 }
 

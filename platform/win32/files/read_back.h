@@ -74,6 +74,7 @@ private:
     DWORD count_;  // chunks: four billion of them, 4 PiB
     Reads reads_;
     const std::atomic<bool>* stop_;
+    ChunkHash hash_;
     DWORD bufferCount_ = 1;  // fixed before any thread starts
     char* buffers_ = nullptr;
     SRWLOCK lock_ = SRWLOCK_INIT;
