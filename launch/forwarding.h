@@ -19,6 +19,7 @@
 namespace launch::decorated {
 
 using platform::Colour;
+using platform::Copied;
 using platform::Digest;
 using platform::Error;
 using platform::Handler;
@@ -141,7 +142,7 @@ public:
         return inner_.findFile(path);
     }
     Status createFolder(const std::string& path) override { return inner_.createFolder(path); }
-    Result<Digest> copyFile(const std::string& from, const std::string& to) override {
+    Result<Copied> copyFile(const std::string& from, const std::string& to) override {
         return inner_.copyFile(from, to);
     }
     bool sameFile(const std::string& a, const std::string& b) override {

@@ -79,7 +79,7 @@ Status LoggingFiles::createFolder(const std::string& path) {
     return created;
 }
 
-Result<Digest> LoggingFiles::copyFile(const std::string& from, const std::string& to) {
+Result<Copied> LoggingFiles::copyFile(const std::string& from, const std::string& to) {
     // The bytes copied, which are the source's: the target after the move is
     // what the file system says, and the proof that follows is what tells.
     const auto bytes = inner_.fileSize(from);
@@ -94,6 +94,7 @@ Result<Digest> LoggingFiles::copyFile(const std::string& from, const std::string
     }
     log_.line(joined({"コピー：", what, "（", bytes ? groupedDigits(*bytes) : std::string("?"),
                       " バイト、", platform::decimal(took), " ミリ秒）"}));
+    if (copied->readBack) logReadBack(to, *copied->readBack);
     return copied;
 }
 
@@ -146,12 +147,16 @@ Result<ReadBack> LoggingFiles::readBack(const std::string& path, const Digest& e
         log_.failure("照合", path, back.error());
         return back;
     }
-    // Read through the cache, the proof is weaker: the line says so, and why.
-    const std::string& why = back->cachedBecause;
-    log_.line(joined({"照合（", back->same ? "同じ内容、" : "内容が違う、",
+    logReadBack(path, *back);
+    return back;
+}
+
+// Read through the cache, the proof is weaker: the line says so, and why.
+void LoggingFiles::logReadBack(const std::string& path, const ReadBack& back) {
+    const std::string& why = back.cachedBecause;
+    log_.line(joined({"照合（", back.same ? "同じ内容、" : "内容が違う、",
                       why.empty() ? "キャッシュを通さずに読み取り" : "キャッシュ経由で読み取り：", why,
                       "）：", path}));
-    return back;
 }
 
 Status LoggingFiles::clearReadOnly(const std::string& path) {

@@ -38,7 +38,7 @@ public:
     Result<std::string> programFolder() override;
     Result<std::string> findFile(const std::string& path) override;
     Status createFolder(const std::string& path) override;
-    Result<Digest> copyFile(const std::string& from, const std::string& to) override;
+    Result<Copied> copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;
@@ -48,6 +48,8 @@ public:
     Result<bool> isNonEmptyFile(const std::string& path) override;
 
 private:
+    void logReadBack(const std::string& path, const ReadBack& back);
+
     Log& log_;
     platform::Clock& clock_;
 };

@@ -22,6 +22,20 @@ std::uint64_t round(std::uint64_t lane, std::uint64_t input) {
     return rotl(lane + input * kPrime2, 31) * kPrime1;
 }
 
+// An eight-byte word into the hash, as XXH64 takes its last ones.
+std::uint64_t mixWord(std::uint64_t h, std::uint64_t word) {
+    return rotl(h ^ round(0, word), 27) * kPrime1 + kPrime4;
+}
+
+std::uint64_t avalanche(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
+}
+
 // Little-endian, as the hash is defined and as both platforms are.
 std::uint64_t read64(const unsigned char* p) {
     std::uint64_t value;
@@ -37,85 +51,27 @@ std::uint32_t read32(const unsigned char* p) {
 
 }  // namespace
 
-Xxh64::Xxh64() : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1}, held_{} {}
-
-void Xxh64::stripes(const unsigned char* data, std::size_t size) {
-    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
-    for (const unsigned char* end = data + size; data != end; data += 32) {
-        a = round(a, read64(data));
-        b = round(b, read64(data + 8));
-        c = round(c, read64(data + 16));
-        d = round(d, read64(data + 24));
+std::uint64_t xxh64(const void* data, std::size_t size) {
+    auto p = static_cast<const unsigned char*>(data);
+    std::size_t rest = size;
+    std::uint64_t h = kPrime5;  // the seed's lane
+    if (rest >= 32) {
+        std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+        for (; rest >= 32; rest -= 32, p += 32)
+            for (int i = 0; i < 4; ++i) lanes[i] = round(lanes[i], read64(p + 8 * i));
+        h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+        for (const std::uint64_t lane : lanes) h = (h ^ round(0, lane)) * kPrime1 + kPrime4;
     }
-    lanes_[0] = a;
-    lanes_[1] = b;
-    lanes_[2] = c;
-    lanes_[3] = d;
-}
-
-void Xxh64::add(const void* data, std::size_t size) {
-    auto bytes = static_cast<const unsigned char*>(data);
-    total_ += size;
-    const std::size_t room = sizeof held_ - heldSize_;
-    if (size < room) {
-        std::memcpy(held_ + heldSize_, bytes, size);
-        heldSize_ += size;
-        return;
-    }
-    if (heldSize_ != 0) {
-        std::memcpy(held_ + heldSize_, bytes, room);
-        stripes(held_, sizeof held_);
-        bytes += room;
-        size -= room;
-        heldSize_ = 0;
-    }
-    const std::size_t whole = size & ~std::size_t{31};
-    stripes(bytes, whole);
-    heldSize_ = size - whole;
-    std::memcpy(held_, bytes + whole, heldSize_);
-}
-
-std::uint64_t Xxh64::finish() const {
-    std::uint64_t h;
-    if (total_ >= 32) {
-        h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
-        for (const std::uint64_t lane : lanes_) h = (h ^ round(0, lane)) * kPrime1 + kPrime4;
-    } else {
-        h = lanes_[2] + kPrime5;  // the seed's lane
-    }
-    h += total_;
-    const unsigned char* p = held_;
-    std::size_t rest = heldSize_;
-    for (; rest >= 8; rest -= 8, p += 8) h = rotl(h ^ round(0, read64(p)), 27) * kPrime1 + kPrime4;
+    h += size;
+    for (; rest >= 8; rest -= 8, p += 8) h = mixWord(h, read64(p));
     if (rest >= 4) {
         h = rotl(h ^ (std::uint64_t{read32(p)} * kPrime1), 23) * kPrime2 + kPrime3;
         p += 4;
         rest -= 4;
     }
     for (; rest > 0; --rest, ++p) h = rotl(h ^ (*p * kPrime5), 11) * kPrime1;
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    h *= kPrime3;
-    h ^= h >> 32;
-    return h;
+    return avalanche(h);
 }
-
-std::uint64_t Xxh64::of(const void* data, std::size_t size) {
-    Xxh64 hash;
-    hash.add(data, size);
-    return hash.finish();
-}
-
-namespace {
-
-void addHash(Xxh64& chunks, std::uint64_t hash) {
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(hash >> (8 * i));
-    chunks.add(bytes, sizeof bytes);
-}
-
-}  // namespace
 
 Digest DigestBuilder::of(const void* data, std::uint64_t size, ChunkHash hash) {
     auto bytes = static_cast<const unsigned char*>(data);
@@ -129,16 +85,16 @@ Digest DigestBuilder::of(const void* data, std::uint64_t size, ChunkHash hash) {
 }
 
 void DigestBuilder::addChunk(std::uint64_t hash, std::size_t size) {
-    addHash(chunks_, hash);
+    hash_ = mixWord(hash_, hash);
     total_ += size;
 }
 
-Digest DigestBuilder::finish() const { return {total_, chunks_.finish()}; }
+Digest DigestBuilder::finish() const { return {total_, avalanche(hash_ + total_)}; }
 
 ChunkHash chunkHashOfThisProcessor() {
 #if defined(__i386__)
     unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & bit_SSE2)) return &Xxh64::of;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & bit_SSE2)) return &xxh64;
 #endif
     return &xxh3;
 }

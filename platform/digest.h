@@ -14,27 +14,12 @@ struct Digest {
     bool operator==(const Digest&) const = default;
 };
 
-// XXH64, seed 0, over bytes given in pieces of any size. Not a defence
-// against someone who shapes the bytes; a check that no write went missing
-// or astray. Chosen over the system's SHA-256: under Wine that hashed some
-// 330 MB/s against 3,500 MB/s, and a set is hashed twice.
-class Xxh64 {
-public:
-    Xxh64();
-    void add(const void* data, std::size_t size);
-    std::uint64_t finish() const;
-    static std::uint64_t of(const void* data, std::size_t size);
-
-private:
-    void stripes(const unsigned char* data, std::size_t size);
-
-    std::uint64_t lanes_[4];
-    std::uint64_t total_ = 0;
-    unsigned char held_[32];  // the start of a stripe not yet whole
-    std::size_t heldSize_ = 0;
-};
-
-// XXH3-64, seed 0. On 32-bit x86 it needs SSE2.
+// Hashes of the reference library's, seed 0. Not a defence against someone
+// who shapes the bytes; a check that no write went missing or astray. Chosen
+// over the system's SHA-256: under Wine that hashed some 330 MB/s, XXH64
+// 3,500 MB/s and XXH3 (SSE2) some 17,000 MB/s, and a set is hashed twice.
+std::uint64_t xxh64(const void* data, std::size_t size);
+// On 32-bit x86 it needs SSE2.
 std::uint64_t xxh3(const void* data, std::size_t size);
 
 // How each chunk is hashed: XXH3-64, or XXH64 on a processor without SSE2.
@@ -44,8 +29,9 @@ using ChunkHash = std::uint64_t (*)(const void* data, std::size_t size);
 ChunkHash chunkHashOfThisProcessor();
 
 // A file is digested a chunk at a time, so that its chunks can be hashed side
-// by side: the hash is the XXH64 of each chunk's hash (8 bytes, little-endian),
-// the chunks taken from the file's start, the last one shorter.
+// by side: the chunks taken from the file's start, the last one shorter, each
+// chunk's hash mixed into the digest in turn, as XXH64 mixes in its last
+// eight-byte words, and the size with it.
 inline constexpr std::size_t kDigestChunk = 1024 * 1024;
 
 class DigestBuilder {
@@ -57,7 +43,7 @@ public:
     Digest finish() const;
 
 private:
-    Xxh64 chunks_;  // of the chunks' hashes
+    std::uint64_t hash_ = 0x27D4EB2F165667C5ULL;
     std::uint64_t total_ = 0;
 };
 

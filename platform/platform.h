@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,15 @@ struct ReadBack {
     std::string cachedBecause;
 };
 
+// What a copy read, and how it read itself back where it did so as it went.
+struct Copied {
+    Digest digest;  // of the bytes read from the source
+    // Where the copy read its own bytes back from the disk before it
+    // replaced the target: how that compared. Where they differ, the target
+    // is left as it was.
+    std::optional<ReadBack> readBack;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -249,8 +259,8 @@ public:
     virtual Status createFolder(const std::string& path) = 0;
     // Replaces `to` only once a complete copy is on disk; kFileNotFound means
     // that `from` does not exist, kPermissionDenied that this user may not make
-    // a file in the folder of `to`. The digest of the bytes read from `from`.
-    virtual Result<Digest> copyFile(const std::string& from, const std::string& to) = 0;
+    // a file in the folder of `to`.
+    virtual Result<Copied> copyFile(const std::string& from, const std::string& to) = 0;
     // Whether both names are known to be one file: the same file on the same
     // volume, however it is spelled or linked. False where either cannot be
     // opened, a target that does not exist yet among them.

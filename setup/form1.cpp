@@ -33,6 +33,7 @@ constexpr char kSystem[] = "SYSTEM";
 constexpr char kNotInstalled[] = "UnInst";
 constexpr char kInstalling[] = "ジモルガの出題ファイルをインストールしています";
 constexpr char kQuitRequested[] = "外から終了を求められました（WM_QUIT）";
+constexpr char kCopyDiffers[] = "コピーがコピー元と一致しません";
 
 // What the log's closing line names where the elevated copy did not put a
 // file in place: how it ended, or why it could not be run.
@@ -188,6 +189,7 @@ struct Form1::DataFile {
     std::unique_ptr<platform::HeldFile> held;
     bool handedOver = false;  // to the elevated copy
     platform::Digest digest;  // of the source, as the copy read it
+    bool provenByCopy = false;  // the copy read itself back, and matched
 
     bool inPlace() const { return !held; }
 };
@@ -301,7 +303,11 @@ std::optional<Outcome> Form1::copyOwn(DataFiles& files, bool folderRefused) {
         }
         const auto copied = platform_.files.copyFile(file.source, file.target);
         if (copied) {
-            file.digest = *copied;
+            file.digest = copied->digest;
+            if (const auto& back = copied->readBack) {
+                if (!back->same) return failCopy(file, false, causeOf(kCopyDiffers));
+                file.provenByCopy = true;
+            }
             continue;
         }
         // Rights are asked for only where the set's folder refuses this user:
@@ -345,13 +351,14 @@ std::optional<Outcome> Form1::copyElevated(DataFiles& files) {
 
 // A copy reported done is no proof: one ended from outside, or a write the
 // disk lost, would otherwise cost the sources. Read back from the disk, not
-// from what the system's cache kept of the writes, before anything depends on it.
+// from what the system's cache kept of the writes, before anything depends on
+// it; a copy that read itself back so as it went needs no second reading.
 std::optional<Outcome> Form1::proveCopies(const DataFiles& files) {
     for (const DataFile& file : files) {
-        if (file.inPlace()) continue;
+        if (file.inPlace() || file.provenByCopy) continue;
         const auto back = platform_.files.readBack(file.target, file.digest);
         if (!back) return failCopy(file, false, back.error());
-        if (!back->same) return failCopy(file, false, causeOf("コピーがコピー元と一致しません"));
+        if (!back->same) return failCopy(file, false, causeOf(kCopyDiffers));
     }
     return std::nullopt;
 }
@@ -453,7 +460,11 @@ const Form1::DataFile* Form1::refreshVirtualStore(const DataFiles& files) {
         if (!platform_.files.clearReadOnly(stale)) return &file;
         const auto copied = platform_.files.copyFile(file.target, stale);
         if (!copied) return &file;
-        const auto back = platform_.files.readBack(stale, *copied);
+        if (copied->readBack) {
+            if (!copied->readBack->same) return &file;
+            continue;
+        }
+        const auto back = platform_.files.readBack(stale, copied->digest);
         if (!back || !back->same) return &file;
     }
     return nullptr;

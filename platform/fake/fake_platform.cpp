@@ -312,7 +312,7 @@ platform::Digest digestOf(const std::string& bytes) {
 
 }  // namespace
 
-platform::Result<platform::Digest> FakePlatform::copyFile(const std::string& from,
+platform::Result<platform::Copied> FakePlatform::copyFile(const std::string& from,
                                                           const std::string& to) {
     log.push_back("copy " + from + " -> " + to);
     auto source = files.find(from);
@@ -322,11 +322,18 @@ platform::Result<platform::Digest> FakePlatform::copyFile(const std::string& fro
     if (readOnly.count(to)) return std::unexpected(error());  // as Windows refuses it
     nowMs += copyMs;
     const std::string read = source->second;  // the target may be the source's other name
-    if (auto as = copiedAs.find(to); as != copiedAs.end())
-        files[to] = as->second;
-    else
-        files[to] = read;
-    return digestOf(read);
+    const auto as = copiedAs.find(to);
+    const std::string& written = as != copiedAs.end() ? as->second : read;
+    platform::Copied copied{digestOf(read), std::nullopt};
+    if (copiesReadThemselvesBack) {
+        log.push_back("read back as copied " + to);
+        const auto cached = cachedReadBacks.find(to);
+        copied.readBack = platform::ReadBack{
+            written == read, cached == cachedReadBacks.end() ? "" : cached->second};
+        if (!copied.readBack->same) return copied;  // the target left as it was
+    }
+    files[to] = written;
+    return copied;
 }
 
 // A question, not an effect, so it is not logged: the copies and deletes that

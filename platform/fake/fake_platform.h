@@ -80,6 +80,9 @@ public:
     // A copy to one of these targets reports success but leaves these bytes:
     // a disk that lost a write, a copy ended from outside.
     std::map<std::string, std::string> copiedAs;
+    // Each copy reads itself back before it replaces its target, as the
+    // system's own copies do; the elevated copy's do not.
+    bool copiesReadThemselvesBack = false;
     std::set<std::string> readOnly;  // files with the read-only attribute
     // normalFolder's answers, a failure among them; else the path as given.
     std::map<std::string, platform::Result<std::string>> normalFolders;
@@ -153,7 +156,7 @@ public:
     platform::Result<std::string> programFolder() override;
     platform::Result<std::string> findFile(const std::string& path) override;
     platform::Status createFolder(const std::string& path) override;
-    platform::Result<platform::Digest> copyFile(const std::string& from,
+    platform::Result<platform::Copied> copyFile(const std::string& from,
                                                 const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     platform::Status deleteFile(const std::string& path) override;

@@ -1,7 +1,8 @@
 """G6SETUP.EXE proves each copy by reading it back from the file system: a
 game folder on a file system that loses writes past an offset, while it
-reports them done, ends with the copy failed, the sources kept and nothing
-recorded; once the file system is sound again, a rerun installs the set.
+reports them done, ends with the copy failed, the installed set as it was,
+the sources kept and nothing recorded; once the file system is sound again,
+a rerun installs the set.
 
 The file system (lossy/lossy_fs.py, on FUSE) serves every read itself, so
 the lost bytes show whether or not the read-back passes the cache. Under Wine
@@ -53,6 +54,10 @@ class ReadBackTest(SetupCase):
         os.symlink(mount, sandbox.host_path("C:\\Game"))
         run = self.setup_run(sandbox, game_dir="C:\\Game\\")
         sources = harness.snapshot(run.host_path())
+        older = b"older set " * 30
+        os.makedirs(os.path.dirname(run.set_path("G6Q.DAT")))
+        with open(run.set_path("G6Q.DAT"), "wb") as f:
+            f.write(older)
         with open(flag, "w"):
             pass
 
@@ -60,9 +65,9 @@ class ReadBackTest(SetupCase):
         self.confirm_then_answer(run, QUESTION_NOT_COPIED)
         self.assertEqual(8, run.wait())
         self.assertEqual(sources, harness.snapshot(run.host_path()), "a source went")
-        self.assertEqual(QUESTION_BYTES[:LIMIT], harness.read(run.set_path("G6Q.DAT"))[:LIMIT])
-        self.assertNotEqual(QUESTION_BYTES, harness.read(run.set_path("G6Q.DAT")),
-                            "the file system must have lost the write for this to show anything")
+        # The copy that read back wrong went, and never over the older file.
+        self.assertEqual(older, harness.read(run.set_path("G6Q.DAT")))
+        self.assertEqual(["G6Q.DAT"], os.listdir(os.path.dirname(run.set_path("G6Q.DAT"))))
         settings = sandbox.settings()
         self.assertNotIn("G6SET", settings.get("SYSTEM", {}), settings)
         self.assertNotIn("G6JMR", settings)

@@ -29,23 +29,12 @@ const struct {
 
 }  // namespace
 
-TEST(Digest, Xxh64IsTheReferencesHoweverTheBytesAreCut) {
+TEST(Digest, Xxh64IsTheReferences) {
     for (const auto& known : kKnown) {
         const std::string bytes = sample(known.size);
-        // Whole, in two at every third of it, and a byte at a time.
-        for (const size_t cut : {size_t{0}, known.size / 3, known.size}) {
-            SCOPED_TRACE(std::to_string(known.size) + " cut at " + std::to_string(cut));
-            platform::Xxh64 hash;
-            hash.add(bytes.data(), cut);
-            hash.add(bytes.data() + cut, known.size - cut);
-            EXPECT_EQ(hash.finish(), known.hash);
-        }
-        platform::Xxh64 bytewise;
-        for (const char c : bytes) bytewise.add(&c, 1);
-        EXPECT_EQ(bytewise.finish(), known.hash) << known.size;
-        EXPECT_EQ(platform::Xxh64::of(bytes.data(), bytes.size()), known.hash);
+        EXPECT_EQ(platform::xxh64(bytes.data(), bytes.size()), known.hash) << known.size;
     }
-    EXPECT_EQ(platform::Xxh64::of("abc", 3), 0x44bc2cf5ad770999u);
+    EXPECT_EQ(platform::xxh64("abc", 3), 0x44bc2cf5ad770999u);
 }
 
 // The published XXH3-64 of the same bytes (seed 0), as the reference
@@ -68,24 +57,17 @@ TEST(Digest, Xxh3IsTheReferences) {
     }
 }
 
-// The digest is the XXH64 of each chunk's hash, and any byte of any chunk counts.
-TEST(Digest, IsTheHashOfEachChunksHash) {
+// The digest is the hashes of the chunks in their order, and the size: any
+// byte of any chunk counts, and so does which chunk comes first.
+TEST(Digest, TakesEachChunkInItsPlace) {
     constexpr size_t kChunk = platform::kDigestChunk;
-    for (const platform::ChunkHash hash : {&platform::xxh3, &platform::Xxh64::of}) {
+    for (const platform::ChunkHash hash : {&platform::xxh3, &platform::xxh64}) {
         for (const size_t size : {size_t{0}, size_t{1}, kChunk - 1, kChunk, kChunk + 1,
                                   3 * kChunk + 4097}) {
             SCOPED_TRACE(size);
             std::string bytes = sample(size);
-            platform::Xxh64 expected;
-            for (size_t at = 0; at < size; at += kChunk) {
-                const std::uint64_t chunk = hash(bytes.data() + at, std::min(kChunk, size - at));
-                unsigned char little[8];
-                for (int i = 0; i < 8; ++i)
-                    little[i] = static_cast<unsigned char>(chunk >> (8 * i));
-                expected.add(little, 8);
-            }
             const platform::Digest digest = platform::DigestBuilder::of(bytes.data(), size, hash);
-            EXPECT_EQ(digest, (platform::Digest{size, expected.finish()}));
+            EXPECT_EQ(digest.size, size);
             for (const size_t at : {size / 2, size - 1}) {
                 if (size == 0) break;
                 bytes[at] ^= 1;
@@ -94,4 +76,15 @@ TEST(Digest, IsTheHashOfEachChunksHash) {
             }
         }
     }
+    // The same two chunks the other way round, and the same hashes with
+    // another size, are other digests.
+    platform::DigestBuilder ab, ba, longer;
+    ab.addChunk(1, kChunk);
+    ab.addChunk(2, kChunk);
+    ba.addChunk(2, kChunk);
+    ba.addChunk(1, kChunk);
+    longer.addChunk(1, kChunk);
+    longer.addChunk(2, kChunk + 1);
+    EXPECT_NE(ab.finish(), ba.finish());
+    EXPECT_NE(ab.finish().hash, longer.finish().hash);
 }

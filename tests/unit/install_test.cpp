@@ -252,6 +252,46 @@ TEST(Install, EndsWithAWarningWhereACopyFailsForAnyOtherReason) {
     }
 }
 
+// The system's own copies read themselves back before they replace their
+// targets: they are not read again, and one that reads back other than it
+// read leaves its target as it was, and the rest of the set uncopied.
+TEST(Install, ACopyThatReadItselfBackIsProvenAndOneThatReadBackWrongReplacesNothing) {
+    fake::FakePlatform fake;
+    arrangeRegisteredGame(fake);
+    fake.copiesReadThemselvesBack = true;
+    ASSERT_EQ(runSetup(fake), setup::kCompleted);
+    EXPECT_TRUE(inOrder(fake.log, {"copy " + kSourceQ + " -> " + kTargetQ,
+                                   "read back as copied " + kTargetQ,
+                                   "copy " + kSourcePic + " -> " + kTargetPic,
+                                   "read back as copied " + kTargetPic, "flush JIMORU",
+                                   "delete " + kSourceQ}))
+        << testing::PrintToString(fake.log);
+    EXPECT_FALSE(loggedStartingWith(fake, "read back C:"));
+    expectSetRecorded(fake);
+
+    for (const std::string& target : {kTargetQ, kTargetPic}) {
+        SCOPED_TRACE(target);
+        fake::FakePlatform lossy;
+        arrangeRegisteredGame(lossy);
+        lossy.copiesReadThemselvesBack = true;
+        lossy.files[kTargetQ] = "older questions";
+        lossy.files[kTargetPic] = "older pictures";
+        lossy.copiedAs[target] = "half";
+        const bool question = target == kTargetQ;
+        EXPECT_EQ(runSetup(lossy),
+                  question ? setup::kQuestionFileNotCopied : setup::kPictureFileNotCopied);
+        EXPECT_EQ(lossy.boxes.back().title, "警告：出題ファイルコピー不可");
+        EXPECT_EQ(lossy.boxes.back().text, question ? kQuestionNotCopied : kPictureNotCopied);
+        EXPECT_EQ(lossy.files[kTargetQ], question ? "older questions" : "questions");
+        EXPECT_EQ(lossy.files[kTargetPic], "older pictures");
+        EXPECT_EQ(loggedStartingWith(lossy, "copy " + kSourcePic), !question);
+        EXPECT_FALSE(loggedStartingWith(lossy, "delete "));
+        EXPECT_FALSE(loggedStartingWith(lossy, "save "));
+        EXPECT_EQ(lossy.files[kSourceQ], "questions");
+        EXPECT_EQ(lossy.files[kSourcePic], "pictures");
+    }
+}
+
 TEST(Install, PassesOverASourceThatCannotBeDeleted) {
     fake::FakePlatform fake;
     arrangeRegisteredGame(fake);

@@ -241,6 +241,22 @@ TEST(Unattended, LogsHowEachCopyWasReadBack) {
         "C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
         "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない（コピーがコピー元と一致しません）",
     })) << testing::PrintToString(logOf(fake));
+
+    // A copy that read itself back says so right after it.
+    fake::FakePlatform own;
+    arrangeRegisteredGame(own);
+    own.copiesReadThemselvesBack = true;
+    own.cachedReadBacks = fake.cachedReadBacks;
+    own.copiedAs = fake.copiedAs;
+    ASSERT_EQ(launchSetup(own, std::string("/S /LOG=") + kLog), setup::kPictureFileNotCopied);
+    EXPECT_TRUE(testing_setup::inOrder(logOf(own), {
+        "コピー：D:\\配布\\G6Q.DAT → C:\\ジモルガ\\G6JMR\\G6Q.DAT（9 バイト、0 ミリ秒）",
+        "照合（同じ内容、キャッシュを通さずに読み取り）：C:\\ジモルガ\\G6JMR\\G6Q.DAT",
+        "コピー：D:\\配布\\G6PIC.DAT → C:\\ジモルガ\\G6JMR\\G6PIC.DAT（8 バイト、0 ミリ秒）",
+        "照合（内容が違う、キャッシュ経由で読み取り：エラー 87: パラメーターが間違っています。）："
+        "C:\\ジモルガ\\G6JMR\\G6PIC.DAT",
+        "終了コード 9：【Ｇ６ＰＩＣ．ＤＡＴ】をコピーできない（コピーがコピー元と一致しません）",
+    })) << testing::PrintToString(logOf(own));
 }
 
 TEST(Unattended, LogsThatASetAnotherAccountInstalledWasRecordedForThisOne) {

@@ -14,6 +14,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/files/read_back.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system/errors.h"
 #include "platform/win32/system/text.h"
 
 namespace {
@@ -61,14 +62,10 @@ std::string content(size_t size) {
 
 // A file system that takes only buffered opens, as some network and
 // removable ones do.
-HANDLE WINAPI refuseUnbuffered(LPCWSTR name, DWORD access, DWORD share,
-                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                               HANDLE templateFile) {
-    if (flags & FILE_FLAG_NO_BUFFERING) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    return CreateFileW(name, access, share, security, disposition, flags, templateFile);
+platform::Result<platform::win32::UniqueHandle> refuseReopenUnbuffered(HANDLE file,
+                                                                      bool unbuffered) {
+    if (unbuffered) return std::unexpected(platform::win32::systemError(ERROR_INVALID_PARAMETER));
+    return platform::win32::reopenToRead(file, false);
 }
 
 // FileModeInformation as the kernel reports it for the handle.
@@ -154,10 +151,13 @@ TEST(ChunkHash, IsXxh3AsTheReferenceComputesItOnEveryThread) {
 
 // Each read asks for whole sectors from a sector's start; the file's end,
 // on a sector or not, cuts the last one short.
+// A copy of more than one span is read back as it is written, by a thread of
+// its own; its last span, and a copy that fits in one, once it is written.
 TEST_F(ReadBackTest, TheCopysDigestMatchesItsReadBackFromTheDiskAtEverySize) {
+    constexpr size_t kSpan = 32 << 20;
     const size_t sizes[] = {0,    1,    511,  512,  513,  4095,         4096,
                             4097, 1 << 20, (1 << 20) - 1, (1 << 20) + 1, 3 * (1 << 20) + 4097,
-                            9 * (1 << 20) + 511};
+                            kSpan, kSpan + 1, 2 * kSpan + (1 << 20) + 511};
     for (const size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string bytes = content(size);
@@ -165,18 +165,22 @@ TEST_F(ReadBackTest, TheCopysDigestMatchesItsReadBackFromTheDiskAtEverySize) {
         made.push_back("G6JMR\\G6Q.DAT");
         const auto copied = files.copyFile(source, at("G6JMR\\G6Q.DAT"));
         ASSERT_TRUE(copied);
-        EXPECT_EQ(*copied, digestOf(bytes));  // of the source as the copy read it
+        EXPECT_EQ(copied->digest, digestOf(bytes));  // of the source as the copy read it
+        ASSERT_TRUE(copied->readBack);
+        EXPECT_TRUE(copied->readBack->same);
+        EXPECT_EQ(copied->readBack->cachedBecause, "");  // unbuffered
 
-        const auto back = files.readBack(at("G6JMR\\G6Q.DAT"), *copied);
+        // Read back once more after the move, as the elevated copy's are.
+        const auto back = files.readBack(at("G6JMR\\G6Q.DAT"), copied->digest);
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->same);
-        EXPECT_EQ(back->cachedBecause, "");  // unbuffered
+        EXPECT_EQ(back->cachedBecause, "");
 
         // The source read once more, through a held handle, gives the same.
         auto held = files.holdForReading(source);
         ASSERT_TRUE(held);
         (*held)->startDigest();
-        EXPECT_EQ((*held)->digest(), *copied);
+        EXPECT_EQ((*held)->digest(), copied->digest);
     }
 }
 
@@ -234,19 +238,66 @@ TEST_F(ReadBackTest, TheReadBacksHandleIsOpenedWithoutIntermediateBuffering) {
 TEST_F(ReadBackTest, WhereUnbufferedOpensAreRefusedItReadsThroughTheCacheAndSaysWhy) {
     const std::string bytes = content(5 * 4096 + 7);
     const std::string copy = make("copy", bytes);
-    const auto opened = platform::win32::openForReadBack(longForm(copy), &refuseUnbuffered);
+    const auto opened = platform::win32::openForReadBack(longForm(copy), &refuseReopenUnbuffered);
     ASSERT_TRUE(opened);
     EXPECT_EQ(modeOf(opened->file.get()) & kNoIntermediateBuffering, 0u);
     EXPECT_NE(opened->cachedBecause.find("87"), std::string::npos) << opened->cachedBecause;
 
-    const auto read = platform::win32::digestFromDisk(longForm(copy), &refuseUnbuffered);
+    const auto read = platform::win32::digestFromDisk(longForm(copy), &refuseReopenUnbuffered);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->digest, digestOf(bytes));
     EXPECT_EQ(read->cachedBecause, opened->cachedBecause);
 
     // A file that is not there is no refusal to fall back from.
     const auto missing =
-        platform::win32::digestFromDisk(longForm(at("missing")), &refuseUnbuffered);
+        platform::win32::digestFromDisk(longForm(at("missing")), &refuseReopenUnbuffered);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().number, platform::kFileNotFound);
+}
+
+// The copy's own proof: the file it writes, opened anew by its handle.
+TEST_F(ReadBackTest, TheCopysProofReadsThroughItsOwnHandleWithoutIntermediateBuffering) {
+    made.push_back("copy");
+    const platform::win32::UniqueFile written(CreateFileW(longForm(at("copy")).c_str(),
+                                                          GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                          nullptr));
+    ASSERT_TRUE(written);
+    const auto opened = platform::win32::reopenForReadBack(written.get());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->cachedBecause, "");
+    EXPECT_EQ(modeOf(opened->file.get()) & kNoIntermediateBuffering, kNoIntermediateBuffering);
+
+    const auto refused = platform::win32::reopenForReadBack(written.get(), &refuseReopenUnbuffered);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(modeOf(refused->file.get()) & kNoIntermediateBuffering, 0u);
+    EXPECT_NE(refused->cachedBecause.find("87"), std::string::npos) << refused->cachedBecause;
+}
+
+// Spans proven while the rest is written, and through the cache, saying why,
+// where the file system will not be read unbuffered.
+TEST_F(ReadBackTest, TheCopysProofGivesTheDigestOfWhatWasWritten) {
+    const std::string bytes = content(2 * (32 << 20) + 3 * (1 << 20) + 511);
+    for (const platform::win32::ReopenFunction reopen :
+         {&platform::win32::reopenToRead, &refuseReopenUnbuffered}) {
+        made.push_back("copy");
+        const platform::win32::UniqueFile written(CreateFileW(
+            longForm(at("copy")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(written);
+        platform::win32::CopyProof proof(written.get(), static_cast<long long>(bytes.size()),
+                                         reopen);
+        for (size_t at = 0; at < bytes.size(); at += 1 << 20) {
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(1 << 20, bytes.size() - at));
+            DWORD done = 0;
+            ASSERT_TRUE(WriteFile(written.get(), bytes.data() + at, piece, &done, nullptr));
+            proof.written(static_cast<long long>(at + piece));
+        }
+        ASSERT_TRUE(FlushFileBuffers(written.get()));
+        const auto back = proof.finish(static_cast<long long>(bytes.size()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->digest, digestOf(bytes));
+        EXPECT_EQ(back->cachedBecause.empty(), reopen == &platform::win32::reopenToRead)
+            << back->cachedBecause;
+    }
 }

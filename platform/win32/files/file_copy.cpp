@@ -91,7 +91,9 @@ void removeLeftoverTemps(const std::wstring& folder, std::wstring_view prefix) {
     const std::wstring pattern =
         forApi(folder + std::wstring(prefix) + L"*" + std::wstring(kTempSuffix));
     WIN32_FIND_DATAW found;
-    const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
+    // FindFirstFileW's search, by the Ex form the files take too: one import fewer.
+    const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found,
+                                           FindExSearchNameMatch, nullptr, 0));
     if (!find) return;
     do {
         // The pattern also matches short names and names of the family's own;
@@ -109,7 +111,9 @@ std::expected<TempFile, DWORD> createTempBeside(const std::wstring& target,
     for (std::uint32_t attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::wstring path = forApi(folder + tempName(prefix, GetCurrentProcessId(), attempt));
         // Made new, never opened: a link planted under the name is refused.
-        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        // Shared for reading alone, which the copy's proof reads it by.
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                    nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr));
         if (file) return TempFile(std::move(path), std::move(file));
@@ -134,13 +138,13 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 // be shared with another process, whose file position is none of ours. A
 // source with more or fewer bytes than that is refused, not cut or padded.
 // The bytes are digested as they pass, so the source is read once: their
-// digest.
-Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
+// digest. `proof`, where there is one, is told of each write.
+Result<Digest> copyContents(HANDLE from, long long size, HANDLE to, CopyProof* proof) {
     // The same whatever the size of the file. Under Wine each call costs more
     // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
-    // than 64 KiB. Two threads read and hash the next chunks while this one
-    // writes: the write costs the most, and the hash more than the read.
-    ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 2);
+    // than 64 KiB. A thread reads and hashes the next chunk while this one
+    // writes: with XXH3 a second one made the copy no faster.
+    ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 1, 2);
     if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
     DigestBuilder digest;
     for (long long done = 0; done < size;) {
@@ -150,6 +154,7 @@ Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
             return std::unexpected(written.error());
         digest.addChunk(chunk.hash, chunk.size);
         done += chunk.size;
+        if (proof) proof->written(done);
     }
     OVERLAPPED past{};
     past.Offset = static_cast<DWORD>(size);
@@ -161,8 +166,9 @@ Result<Digest> copyContents(HANDLE from, long long size, HANDLE to) {
     return digest.finish();
 }
 
-// From the open source into a new temporary file beside `target`, then over it.
-Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
+// From the open source into a new temporary file beside `target`, read back
+// from the disk as it is written, then over the target if it reads back whole.
+Result<Copied> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_view tempPrefix,
                            bool removeLeftovers, UniqueFile* closeBeforeMove) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(in, &size)) return lastFailure();
@@ -193,12 +199,17 @@ Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_v
         readOnly.emplace(std::move(*cleared));
     }
 
-    const auto digest = copyContents(in, size.QuadPart, temp->handle());
-    if (!digest) return digest;
+    CopyProof proof(temp->handle(), size.QuadPart);
+    const auto digest = copyContents(in, size.QuadPart, temp->handle(), &proof);
+    if (!digest) return std::unexpected(digest.error());
     if (!FlushFileBuffers(temp->handle())) return lastFailure();
     LARGE_INTEGER written;
     if (!GetFileSizeEx(temp->handle(), &written)) return lastFailure();
     if (written.QuadPart != size.QuadPart) return failure(ERROR_WRITE_FAULT);
+    const auto back = proof.finish(size.QuadPart);
+    if (!back) return std::unexpected(back.error());
+    Copied copied{*digest, ReadBack{back->digest == *digest, back->cachedBecause}};
+    if (!copied.readBack->same) return copied;  // the temporary file goes, the target stays
     if (haveTime) SetFileTime(temp->handle(), nullptr, nullptr, &lastWrite);
 
     // Closed first: the move needs the temporary file free, and copying a
@@ -210,12 +221,12 @@ Result<Digest> replaceFrom(HANDLE in, const std::wstring& target, std::wstring_v
         return lastFailure();
     temp->keep();
     if (readOnly) readOnly->done();
-    return digest;
+    return copied;
 }
 
 }  // namespace
 
-Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+Result<Copied> copyThenReplace(const std::wstring& source, const std::wstring& target,
                                std::wstring_view tempPrefix) {
     UniqueFile in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -303,7 +314,7 @@ Status copyHandleIntoFolder(HANDLE source, HANDLE folder, const std::wstring& fo
     }
 
     // Its digest is the setup's to take, through the handle it holds.
-    if (auto copied = copyContents(source, size.QuadPart, temp.file.get()); !copied)
+    if (auto copied = copyContents(source, size.QuadPart, temp.file.get(), nullptr); !copied)
         return std::unexpected(copied.error());
     if (!FlushFileBuffers(temp.file.get())) return lastFailure();
     LARGE_INTEGER written;

@@ -17,8 +17,9 @@ namespace platform::win32 {
 // a killed copy left under that form alone is removed. kFileNotFound only
 // where the source is missing, kPermissionDenied only where the temporary file
 // may not be made.
-// The digest of the bytes read from `source`.
-Result<Digest> copyThenReplace(const std::wstring& source, const std::wstring& target,
+// The copy is read back from the disk before it replaces the target, which
+// stays as it was where the two differ.
+Result<Copied> copyThenReplace(const std::wstring& source, const std::wstring& target,
                                std::wstring_view tempPrefix);
 
 // The same from a file already open for reading (its size as it is now, read

@@ -111,13 +111,13 @@ Status Win32Files::createFolder(const std::string& path) {
     return {};
 }
 
-Result<Digest> Win32Files::copyFile(const std::string& from, const std::string& to) {
+Result<Copied> Win32Files::copyFile(const std::string& from, const std::string& to) {
     const auto source = apiPath(from);
     if (!source) return std::unexpected(source.error());
     const auto target = fullPath(to);
     if (!target) return std::unexpected(target.error());
     // A large file from a slow stick or disc takes long; the windows answer meanwhile.
-    Result<Digest> copied;
+    Result<Copied> copied;
     auto copy = [&] { copied = copyThenReplace(*source, *target, tempPrefix_); };
     if (const auto ran = runOnWorker(copy); !ran) return std::unexpected(ran.error());
     return copied;
@@ -196,7 +196,7 @@ private:
 Result<UniqueFile> openToRead(const std::string& path) {
     const auto name = apiPath(path);
     if (!name) return std::unexpected(name.error());
-    UniqueFile file = win32::openToRead(&CreateFileW, *name, 0);
+    UniqueFile file = win32::openToRead(*name, 0);
     if (!file) return fileFailure(GetLastError());
     return file;
 }
@@ -273,8 +273,11 @@ Result<std::string> Win32Files::normalFolder(const std::string& path) {
 Status Win32Files::clearReadOnly(const std::string& path) {
     const auto target = apiPath(path);
     if (!target) return std::unexpected(target.error());
-    const DWORD attributes = GetFileAttributesW(target->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return fileFailure(GetLastError());
+    // The Ex form, as fileSize asks: one import fewer.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &data))
+        return fileFailure(GetLastError());
+    const DWORD attributes = data.dwFileAttributes;
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return {};
     if (!SetFileAttributesW(target->c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
         return lastFailure();

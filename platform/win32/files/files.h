@@ -20,7 +20,7 @@ public:
     Status createFolder(const std::string& path) override;
     // The copy, the comparison and the read-back run on the worker thread: a
     // set from a slow stick takes long.
-    Result<Digest> copyFile(const std::string& from, const std::string& to) override;
+    Result<Copied> copyFile(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     Status deleteFile(const std::string& path) override;
     Result<std::unique_ptr<HeldFile>> holdForReading(const std::string& path) override;

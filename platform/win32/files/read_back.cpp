@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32/files/held_folder.h"
 #include "platform/win32/system/errors.h"
 
 namespace platform::win32 {
@@ -28,7 +29,7 @@ Result<Digest> digestOf(HANDLE file, const std::atomic<bool>* stop) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return lastFailure();
     // All three buffers read at once: the caller needs only the hashes.
-    ChunkReader chunks(file, size.QuadPart, ChunkReader::Reads::ToEnd, 3, stop);
+    ChunkReader chunks(file, size.QuadPart, ChunkReader::Reads::ToEnd, 3, 3, stop);
     if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
     DigestBuilder digest;
     for (long long done = 0; done < size.QuadPart;) {
@@ -44,31 +45,32 @@ Result<Digest> digestOf(HANDLE file, const std::atomic<bool>* stop) {
 
 }  // namespace
 
-UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD flags) {
-    return UniqueFile(open(name.c_str(), GENERIC_READ,
+UniqueFile openToRead(const std::wstring& name, DWORD flags) {
+    return UniqueFile(CreateFileW(name.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 ChunkReader::ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads,
-                         const std::atomic<bool>* stop)
+                         unsigned buffers, const std::atomic<bool>* stop)
     : file_(file), size_(size),
       count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >> 20)),
       reads_(reads), stop_(stop), hash_(chunkHashOfThisProcessor()) {
     static_assert(kDigestChunk == 1 << 20);
     // One chunk is read on the caller's thread: under Wine a thread costs
     // more to start than a chunk to hash.
-    if (count_ > 1)
+    buffers = std::min<unsigned>(buffers, kMaxBuffers);
+    if (count_ > 1 && buffers > 1)
         buffers_ = static_cast<char*>(
-            VirtualAlloc(nullptr, kBuffers * kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+            VirtualAlloc(nullptr, buffers * kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
     if (buffers_) {
-        bufferCount_ = kBuffers;
+        bufferCount_ = buffers;
     } else {
         buffers_ = static_cast<char*>(
             VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
         return;
     }
-    for (unsigned i = 0; i < threads && i < kBuffers; ++i) {
+    for (unsigned i = 0; i < threads && i < bufferCount_; ++i) {
         if (!threads_[i].emplace(&run, this)) break;
         threaded_ = true;
     }
@@ -125,17 +127,17 @@ DWORD WINAPI ChunkReader::run(void* self) {
     auto& reader = *static_cast<ChunkReader*>(self);
     AcquireSRWLockExclusive(&reader.lock_);
     for (;;) {
-        // A chunk goes into the buffer of the one kBuffers before it, free
-        // once the caller has asked for the chunk after that.
+        // A chunk goes into the buffer of the one bufferCount_ before it,
+        // free once the caller has asked for the chunk after that.
         while (!reader.ended_ && reader.claimed_ < reader.count_ &&
-               reader.claimed_ >= reader.released_ + kBuffers)
+               reader.claimed_ >= reader.released_ + reader.bufferCount_)
             SleepConditionVariableSRW(&reader.freed_, &reader.lock_, INFINITE, 0);
         if (reader.ended_ || reader.claimed_ >= reader.count_) break;
         const DWORD index = reader.claimed_++;
         ReleaseSRWLockExclusive(&reader.lock_);
         const Chunk chunk = reader.read(index);
         AcquireSRWLockExclusive(&reader.lock_);
-        reader.slots_[index % kBuffers] = {index + 1, chunk};
+        reader.slots_[index % reader.bufferCount_] = {index + 1, chunk};
         // The caller reads no further.
         if (chunk.error != ERROR_SUCCESS || chunk.size < reader.sizeOf(index)) reader.ended_ = true;
         WakeAllConditionVariable(&reader.read_);
@@ -150,37 +152,175 @@ ChunkReader::Chunk ChunkReader::next() {
     released_ = taken_;  // the chunk given before
     WakeAllConditionVariable(&freed_);
     const DWORD index = taken_++;
-    const Slot& slot = slots_[index % kBuffers];
+    const Slot& slot = slots_[index % bufferCount_];
     while (slot.after != index + 1) SleepConditionVariableSRW(&read_, &lock_, INFINITE, 0);
     const Chunk chunk = slot.chunk;
     ReleaseSRWLockExclusive(&lock_);
     return chunk;
 }
 
-Result<ReadBackFile> openForReadBack(const std::wstring& name, OpenFileFunction open) {
-    UniqueFile file = openToRead(open, name, FILE_FLAG_NO_BUFFERING);
-    if (file) return ReadBackFile{std::move(file), {}};
-    const DWORD code = GetLastError();
-    if (!refusesUnbuffered(code)) return fileFailure(code);
-    file = openToRead(open, name, 0);
+namespace {
+
+// Each span flushed and read while the next is written: some thirty flushes
+// a gigabyte, which cost the copy no more than one flush of it all.
+constexpr long long kProofSpan = 32LL << 20;
+constexpr DWORD kProofShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+// The same file, by no name that could be turned elsewhere meanwhile: the
+// empty name in the file's own handle, as ReOpenFile opens it.
+Result<UniqueHandle> reopenToRead(HANDLE file, bool unbuffered) {
+    return openInFolder(file, L"", GENERIC_READ, kProofShare, FILE_OPEN,
+                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY |
+                            (unbuffered ? FILE_NO_INTERMEDIATE_BUFFERING : 0));
+}
+
+Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen) {
+    auto file = reopen(written, true);
+    if (file) return ReadBackFile{std::move(*file), {}};
+    const Error refusal = file.error();
+    if (!refusesUnbuffered(refusal.system)) return std::unexpected(refusal);
+    file = reopen(written, false);
+    if (!file) return std::unexpected(file.error());
+    return ReadBackFile{std::move(*file), refusal.description};
+}
+
+CopyProof::CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen)
+    : written_(written), reopen_(reopen) {
+    auto opened = reopenForReadBack(written, reopen);
+    if (!opened) {
+        failed_ = opened.error();
+        return;
+    }
+    reader_ = std::move(opened->file);
+    cachedBecause_ = std::move(opened->cachedBecause);
+    buffer_ = static_cast<char*>(VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
+    if (!buffer_) {
+        failed_ = systemError(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    // Where no thread can be had, finish() reads it all.
+    if (expectedSize > kProofSpan) thread_.emplace(&run, this);
+}
+
+CopyProof::~CopyProof() {
+    AcquireSRWLockExclusive(&lock_);
+    stop_ = true;
+    ReleaseSRWLockExclusive(&lock_);
+    WakeAllConditionVariable(&more_);
+    thread_.reset();
+    if (buffer_) VirtualFree(buffer_, 0, MEM_RELEASE);
+}
+
+void CopyProof::written(long long size) {
+    if (!thread_) return;
+    AcquireSRWLockExclusive(&lock_);
+    const bool wake = size / kProofSpan != writtenSize_ / kProofSpan;
+    writtenSize_ = size;
+    ReleaseSRWLockExclusive(&lock_);
+    if (wake) WakeAllConditionVariable(&more_);
+}
+
+DWORD WINAPI CopyProof::run(void* self) {
+    auto& proof = *static_cast<CopyProof*>(self);
+    for (;;) {
+        AcquireSRWLockExclusive(&proof.lock_);
+        while (!proof.stop_ && proof.finalSize_ < 0 &&
+               proof.writtenSize_ - proof.proven_ < kProofSpan)
+            SleepConditionVariableSRW(&proof.more_, &proof.lock_, INFINITE, 0);
+        const bool stop = proof.stop_ || proof.finalSize_ >= 0;
+        const long long end = proof.writtenSize_ / kDigestChunk * kDigestChunk;
+        ReleaseSRWLockExclusive(&proof.lock_);
+        // The end is finish()'s to read, on this thread's heels.
+        if (stop || !proof.proveUpTo(end, true)) return 0;
+    }
+}
+
+bool CopyProof::proveUpTo(long long end, bool flush) {
+    if (flush && !FlushFileBuffers(written_)) {
+        failed_ = lastFailure().error();
+        return false;
+    }
+    while (proven_ < end) {
+        const DWORD want =
+            static_cast<DWORD>(std::min(static_cast<long long>(kDigestChunk), end - proven_));
+        DWORD got = 0;
+        if (auto read = readChunk(proven_, want, got); !read) {
+            failed_ = read.error();
+            return false;
+        }
+        digest_.addChunk(chunkHashOfThisProcessor()(buffer_, got), got);
+        // Shorter than written: the digest shows it.
+        if (got < want) {
+            proven_ = end;
+            return true;
+        }
+        proven_ += got;
+    }
+    return true;
+}
+
+// A whole chunk asked for, which unbuffered reads need; the file's end cuts it short.
+Status CopyProof::readChunk(long long offset, DWORD want, DWORD& got) {
+    for (;;) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (ReadFile(reader_.get(), buffer_, kReadChunk, &got, &at)) {
+            got = std::min(got, want);
+            return {};
+        }
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+            got = 0;
+            return {};
+        }
+        // Some file systems take the unbuffered open and refuse its reads.
+        if (!cachedBecause_.empty() || !refusesUnbuffered(code)) return failure(code);
+        auto cached = reopen_(written_, false);
+        if (!cached) return std::unexpected(cached.error());
+        reader_ = std::move(*cached);
+        cachedBecause_ = systemMessage(code);
+    }
+}
+
+Result<DiskDigest> CopyProof::finish(long long size) {
+    if (thread_) {
+        AcquireSRWLockExclusive(&lock_);
+        finalSize_ = size;
+        ReleaseSRWLockExclusive(&lock_);
+        WakeAllConditionVariable(&more_);
+        thread_.reset();
+    }
+    if (!failed_) proveUpTo(size, false);
+    reader_.reset();  // the copy is moved next, which needs it free
+    if (failed_) return std::unexpected(*failed_);
+    return DiskDigest{digest_.finish(), cachedBecause_};
+}
+
+// Opened by name once, then anew through that handle as the copy's proof opens
+// its file: one way to fall back to the cache, and the same file for both.
+Result<ReadBackFile> openForReadBack(const std::wstring& name, ReopenFunction reopen) {
+    const UniqueFile file = openToRead(name, 0);
     if (!file) return fileFailure(GetLastError());
-    return ReadBackFile{std::move(file), systemMessage(code)};
+    return reopenForReadBack(file.get(), reopen);
 }
 
 Result<Digest> digestOfFile(HANDLE file, const std::atomic<bool>* stop) {
     return digestOf(file, stop);
 }
 
-Result<DiskDigest> digestFromDisk(const std::wstring& name, OpenFileFunction open) {
-    auto opened = openForReadBack(name, open);
+Result<DiskDigest> digestFromDisk(const std::wstring& name, ReopenFunction reopen) {
+    auto opened = openForReadBack(name, reopen);
     if (!opened) return std::unexpected(opened.error());
     auto digest = digestOf(opened->file.get(), nullptr);
     // Some file systems take the unbuffered open and refuse its reads.
     if (!digest && opened->cachedBecause.empty() && refusesUnbuffered(digest.error().system)) {
-        const UniqueFile file = openToRead(open, name, 0);
-        if (!file) return fileFailure(GetLastError());
+        const auto cached = reopen(opened->file.get(), false);
+        if (!cached) return std::unexpected(cached.error());
         opened->cachedBecause = digest.error().description;
-        digest = digestOf(file.get(), nullptr);
+        digest = digestOf(cached->get(), nullptr);
     }
     if (!digest) return std::unexpected(digest.error());
     return DiskDigest{*digest, std::move(opened->cachedBecause)};

@@ -15,24 +15,28 @@
 
 namespace platform::win32 {
 
-// CreateFileW's shape, so that a test can stand in for a file system that
-// refuses to be read unbuffered.
-using OpenFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
-                                         DWORD, HANDLE);
+// Opens a file anew through a handle of it, unbuffered or not; a function, so
+// that a test can stand in for a file system that refuses unbuffered reads.
+using ReopenFunction = Result<UniqueHandle> (*)(HANDLE file, bool unbuffered);
+Result<UniqueHandle> reopenToRead(HANDLE file, bool unbuffered);
 
 struct ReadBackFile {
     UniqueFile file;
     std::string cachedBecause;  // "" where it is opened unbuffered
 };
 
+// `written` opened anew to be read unbuffered, or through the cache where the
+// file system refuses that.
+Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen = &reopenToRead);
+
 // Reads a file's chunks (kDigestChunk each, from its start) at their offsets
 // on threads of their own, each thread reading a chunk and hashing it, while
 // the caller takes them in the file's order: under Wine the hash costs some
 // three times what a read from the cache does, and a thread hands a chunk
 // over without a call to the server (a condition variable, not an event).
-// Three buffers, aligned for unbuffered reads: the caller may write one
-// while two are read. A file of one chunk, or where no thread can be had,
-// is read and hashed on the caller's thread, a chunk as it is asked for.
+// Up to three buffers, aligned for unbuffered reads: the caller may write
+// one while the others are read. A file of one chunk, or where no thread can
+// be had, is read and hashed on the caller's thread, a chunk as it is asked for.
 class ChunkReader {
 public:
     enum class Reads {
@@ -46,8 +50,9 @@ public:
         DWORD error;  // ERROR_SUCCESS, or why the chunk could not be read
     };
 
-    // For a file of `size` bytes, read by `threads` threads at most.
-    ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads,
+    // For a file of `size` bytes, read by `threads` threads at most into
+    // `buffers` buffers (at most three, at least `threads`).
+    ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads, unsigned buffers,
                 const std::atomic<bool>* stop = nullptr);
     ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
@@ -60,7 +65,7 @@ public:
     Chunk next();
 
 private:
-    static constexpr DWORD kBuffers = 3;
+    static constexpr DWORD kMaxBuffers = 3;
     struct Slot {
         DWORD after = 0;  // the chunk it holds, plus one: 0 for none yet
         Chunk chunk{};
@@ -84,31 +89,73 @@ private:
     DWORD taken_ = 0;     // chunks given to the caller
     DWORD released_ = 0;  // chunks whose buffers the caller has given back
     bool ended_ = false;  // nothing past the chunks claimed is wanted
-    Slot slots_[kBuffers];
+    Slot slots_[kMaxBuffers];
     bool threaded_ = false;
-    std::optional<JoinedThread> threads_[kBuffers];  // last: joined before the rest goes
+    std::optional<JoinedThread> threads_[kMaxBuffers];  // last: joined before the rest goes
 };
-
-// `name` in the form the file functions take (see api_path.h), opened to be
-// read in order, shared with every kind of access; `flags` besides.
-UniqueFile openToRead(OpenFileFunction open, const std::wstring& name, DWORD flags);
-
-// `name` in the form the file functions take (see api_path.h), opened to be
-// read unbuffered, or through the cache where the file system refuses that.
-Result<ReadBackFile> openForReadBack(const std::wstring& name,
-                                     OpenFileFunction open = &CreateFileW);
-
-// The digest of the whole file, read at offsets through `file` as it is
-// opened: nothing of the handle's position is relied on or changed. Given
-// up, with ERROR_OPERATION_ABORTED, once `stop` is set.
-Result<Digest> digestOfFile(HANDLE file, const std::atomic<bool>* stop = nullptr);
 
 struct DiskDigest {
     Digest digest;
     std::string cachedBecause;
 };
 
+// A copy read back from the disk as it is written, a span behind the writes:
+// each span flushed, then read unbuffered through a handle of its own, on a
+// thread of its own, so that what is left to read once the copy is written is
+// its last span. The proof is the one a read-back after the copy gives: every
+// byte read from the disk once it is flushed there.
+class CopyProof {
+public:
+    // Read through `written` opened anew (it must share reading); a file of
+    // `expectedSize` bytes that fits in one span is read by finish() alone.
+    CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen = &reopenToRead);
+    ~CopyProof();
+    CopyProof(const CopyProof&) = delete;
+    CopyProof& operator=(const CopyProof&) = delete;
+
+    // The first `size` bytes are written, not yet flushed.
+    void written(long long size);
+    // All `size` bytes are written and flushed: the digest of what the disk
+    // gives back. The handle it read through is closed by then.
+    Result<DiskDigest> finish(long long size);
+
+private:
+    static DWORD WINAPI run(void* self);
+    // Reads from proven_ to `end`, flushing first unless it is the end.
+    bool proveUpTo(long long end, bool flush);
+    Status readChunk(long long offset, DWORD want, DWORD& got);
+
+    HANDLE written_;
+    ReopenFunction reopen_;
+    UniqueFile reader_;
+    std::string cachedBecause_;
+    std::optional<Error> failed_;
+    DigestBuilder digest_;
+    long long proven_ = 0;
+    char* buffer_ = nullptr;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE more_ = CONDITION_VARIABLE_INIT;
+    long long writtenSize_ = 0;  // under lock_, as the rest below
+    long long finalSize_ = -1;   // set by finish()
+    bool stop_ = false;
+    std::optional<JoinedThread> thread_;  // last: joined before the rest goes
+};
+
+// `name` in the form the file functions take (see api_path.h), opened to be
+// read in order, shared with every kind of access; `flags` besides.
+UniqueFile openToRead(const std::wstring& name, DWORD flags);
+
+// `name` in the form the file functions take (see api_path.h), opened to be
+// read unbuffered, or through the cache where the file system refuses that.
+Result<ReadBackFile> openForReadBack(const std::wstring& name,
+                                     ReopenFunction reopen = &reopenToRead);
+
+// The digest of the whole file, read at offsets through `file` as it is
+// opened: nothing of the handle's position is relied on or changed. Given
+// up, with ERROR_OPERATION_ABORTED, once `stop` is set.
+Result<Digest> digestOfFile(HANDLE file, const std::atomic<bool>* stop = nullptr);
+
 // The digest of the whole file at `name`, read as openForReadBack opens it.
-Result<DiskDigest> digestFromDisk(const std::wstring& name, OpenFileFunction open = &CreateFileW);
+Result<DiskDigest> digestFromDisk(const std::wstring& name, ReopenFunction reopen = &reopenToRead);
 
 }  // namespace platform::win32
