@@ -224,13 +224,17 @@ class ReleaseCase(unittest.TestCase):
     def assertWhole(self, release, folder_mode=0o755):
         """A whole release of these editions, with readable modes."""
         names = editions()
-        self.assertEqual(sorted([*names, "SHA256SUMS"]), sorted(os.listdir(release)))
+        notices = "THIRD-PARTY-NOTICES.txt"
+        self.assertEqual(sorted([*names, notices, "SHA256SUMS"]), sorted(os.listdir(release)))
         check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=release,
                                capture_output=True, text=True)
         self.assertEqual(0, check.returncode, check.stdout + check.stderr)
-        self.assertEqual(sorted(f"{n}: OK" for n in names), sorted(check.stdout.splitlines()))
+        self.assertEqual(sorted(f"{n}: OK" for n in [*names, notices]),
+                         sorted(check.stdout.splitlines()))
+        with open(os.path.join(release, notices), encoding="utf-8") as f:
+            self.assertIn("Copyright (C) 2012-2020 Yann Collet", f.read())
         self.assertEqual(folder_mode, stat.S_IMODE(os.stat(release).st_mode), release)
-        for name in [*names, "SHA256SUMS"]:
+        for name in [*names, notices, "SHA256SUMS"]:
             self.assertEqual(0o644, stat.S_IMODE(os.stat(os.path.join(release, name)).st_mode),
                              name)
         return names

@@ -140,10 +140,8 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 // The bytes are digested as they pass, so the source is read once: their
 // digest. `proof`, where there is one, is told of each write.
 Result<Digest> copyContents(HANDLE from, long long size, HANDLE to, CopyProof* proof) {
-    // The same whatever the size of the file. Under Wine each call costs more
-    // than on Windows: 128 KiB to 1 MiB measured alike and some 15 % faster
-    // than 64 KiB. A thread reads and hashes the next chunk while this one
-    // writes: with XXH3 a second one made the copy no faster.
+    // The same whatever the size of the file. A thread reads and hashes the
+    // next chunk while this one writes.
     ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 1, 2);
     if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
     DigestBuilder digest;

@@ -54,9 +54,9 @@ UniqueFile openToRead(const std::wstring& name, DWORD flags) {
 ChunkReader::ChunkReader(HANDLE file, long long size, Reads reads, unsigned threads,
                          unsigned buffers, const std::atomic<bool>* stop)
     : file_(file), size_(size),
-      count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >> 20)),
+      count_(static_cast<DWORD>((size + static_cast<long long>(kDigestChunk) - 1) >>
+                                kDigestChunkShift)),
       reads_(reads), stop_(stop), hash_(chunkHashOfThisProcessor()) {
-    static_assert(kDigestChunk == 1 << 20);
     // One chunk is read on the caller's thread: under Wine a thread costs
     // more to start than a chunk to hash.
     buffers = std::min<unsigned>(buffers, kMaxBuffers);
@@ -87,12 +87,12 @@ ChunkReader::~ChunkReader() {
 
 DWORD ChunkReader::sizeOf(DWORD index) const {
     return static_cast<DWORD>(std::min(static_cast<long long>(kDigestChunk),
-                                       size_ - (static_cast<long long>(index) << 20)));
+                                       size_ - (static_cast<long long>(index) << kDigestChunkShift)));
 }
 
 ChunkReader::Chunk ChunkReader::read(DWORD index) const {
     char* const buffer = buffers_ + (index % bufferCount_) * kDigestChunk;
-    const long long offset = static_cast<long long>(index) << 20;
+    const long long offset = static_cast<long long>(index) << kDigestChunkShift;
     const DWORD want = sizeOf(index);
     Chunk chunk{buffer, 0, 0, ERROR_SUCCESS};
     if (stop_ && *stop_) {
