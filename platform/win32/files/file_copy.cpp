@@ -140,9 +140,11 @@ Status writeAll(HANDLE file, const char* data, DWORD size) {
 // The bytes are digested as they pass, so the source is read once: their
 // digest. `proof`, where there is one, is told of each write.
 Result<Digest> copyContents(HANDLE from, long long size, HANDLE to, CopyProof* proof) {
-    // The same whatever the size of the file. A thread reads and hashes the
-    // next chunk while this one writes.
-    ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 1, 2);
+    // The same whatever the size of the file. Read, hashed and written by this
+    // thread alone, a chunk at a time, as the system reads ahead: a thread
+    // reading the next chunk meanwhile made the copy no faster and cost a
+    // fifth more processor time.
+    ChunkReader chunks(from, size, ChunkReader::Reads::Exact, 0, 1);
     if (!chunks) return failure(ERROR_NOT_ENOUGH_MEMORY);
     DigestBuilder digest;
     for (long long done = 0; done < size;) {
