@@ -25,6 +25,8 @@ SIZE_GOAL = 128 * KIB  # each edition's exe, stripped
 # (G6Q.DAT, G6PIC.DAT) in bytes
 LARGE = (64 * MIB, 1024 * MIB - 64 * MIB)
 SMALL = (MIB, MIB)
+MIDDLE = (64 * MIB, 64 * MIB)  # each file past one span of the copy's read-back
+SIZES = {"large": LARGE, "middle": MIDDLE, "small": SMALL}
 NAMES = ("G6Q.DAT", "G6PIC.DAT")
 WAIT_MS = 11 * 1000  # the progress window's eleven ticks
 COMPLETION_TITLE = "セットアップ完了"
@@ -70,7 +72,7 @@ class Bench:
         self.target = s.host_path(harness.GAME_DIR + "G6JMR\\")
         # On the prefix's drive, so that the setup and cp copy within one filesystem.
         self.data = os.path.join(s.host_path("C:\\"), "bench-data")
-        for kind, sizes in (("large", LARGE), ("small", SMALL)):
+        for kind, sizes in SIZES.items():
             os.makedirs(os.path.join(self.data, kind))
             for name, size in zip(NAMES, sizes):
                 write_random(os.path.join(self.data, kind, name), size)
@@ -148,7 +150,7 @@ class Bench:
         d.go_on()
         expect(d, "pressed")
         self.finished(d, 0)
-        sizes = LARGE if kind == "large" else SMALL
+        sizes = SIZES[kind]
         copied = tuple(os.path.getsize(os.path.join(self.target, n)) for n in NAMES)
         if copied != sizes:
             raise RuntimeError(f"the setup copied {copied} bytes, not {sizes}")
@@ -212,7 +214,8 @@ class Bench:
 
     def measure(self, runs):
         tools = ("move", "verified", "cp", "dd")
-        m = dict(copy=[], copy_cpu=[], hwm_large=[], hwm_small=[], copy_small=[], start=[],
+        m = dict(copy=[], copy_cpu=[], hwm_large=[], hwm_small=[], hwm_middle=[], copy_small=[],
+                 start=[],
                  minimal=[], done=[], disk_read=[])
         for tool in tools:
             m[tool], m[tool + "_cpu"] = [], []
@@ -245,6 +248,8 @@ class Bench:
             m["hwm_small"].append(r["hwm"])
             m["copy_small"].append(r["copy"])
             say(f"  progress window {r['copy']:.3f} s, completion {r['done']:.3f} s after OK")
+            say(f"run {i + 1}/{runs}: 64 MiB + 64 MiB installation")
+            m["hwm_middle"].append(self.setup_run("middle")["hwm"])
         # One start varies more than the difference sought, so three times the
         # runs, each pair in turn order.
         for i in range(START_PAIRS * runs):
@@ -379,6 +384,9 @@ def table(m, bench, runs):
         ("2 peak memory, 1 GiB vs 1 MiB files", spread(m["hwm_large"], "MiB", MIB, 2),
          spread(m["hwm_small"], "MiB", MIB, 2), f"{hwm_diff / MIB:+.2f} MiB", "±1 MiB",
          verdict(abs(hwm_diff) <= MIB)),
+        ("2b the same, 1 GiB vs 128 MiB", spread(m["hwm_large"], "MiB", MIB, 2),
+         spread(m["hwm_middle"], "MiB", MIB, 2),
+         f"{(med(m['hwm_large']) - med(m['hwm_middle'])) / MIB:+.2f} MiB", "(none)", ""),
         ("3 start → title painted", spread(m["start"], "s"),
          "minimal " + spread(m["minimal"], "s"), f"{start_ratio:.2f}×", "≤ 1.2×",
          verdict(start_ratio <= 1.2)),
@@ -399,7 +407,8 @@ def table(m, bench, runs):
         *lines,
         "1: cp of both files between the same two folders, sync of the two copies, rm of the "
         "sources: the setup's work without its proof; 1a: the same with cmp of each copy "
-        "with its source before the rm; 2: VmHWM at the completion box; 3: the minimal window "
+        "with its source before the rm; 2: VmHWM at the completion box (2b: 64 MiB + 64 MiB, "
+        "files longer than one span of the copy's read-back); 3: the minimal window "
         "is bench/minimal_window.cpp; 4: 1 MiB files",
         "1c: dd bs=64K conv=fsync of each file; 1d: user + system time, OK to the progress "
         "window; 1f: what the interval holds besides copying",
