@@ -187,7 +187,7 @@ Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen) {
 }
 
 CopyProof::CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen)
-    : written_(written), reopen_(reopen) {
+    : written_(written), reopen_(reopen), hash_(chunkHashOfThisProcessor()) {
     auto opened = reopenForReadBack(written, reopen);
     if (!opened) {
         failed_ = opened.error();
@@ -250,7 +250,7 @@ bool CopyProof::proveUpTo(long long end, bool flush) {
             failed_ = read.error();
             return false;
         }
-        digest_.addChunk(chunkHashOfThisProcessor()(buffer_, got), got);
+        digest_.addChunk(hash_(buffer_, got), got);
         // Shorter than written: the digest shows it.
         if (got < want) {
             proven_ = end;

@@ -127,6 +127,7 @@ private:
 
     HANDLE written_;
     ReopenFunction reopen_;
+    ChunkHash hash_;
     UniqueFile reader_;
     std::string cachedBecause_;
     std::optional<Error> failed_;
