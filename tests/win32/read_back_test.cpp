@@ -68,6 +68,20 @@ platform::Result<platform::win32::UniqueHandle> refuseReopenUnbuffered(HANDLE fi
     return platform::win32::reopenToRead(file, false);
 }
 
+// A file system that takes the unbuffered open and refuses its reads: the
+// "file" it opens is a folder, which no read is done on (ERROR_INVALID_FUNCTION).
+// For the copy's proof alone, which reads to the size written, not the size
+// the handle gives.
+platform::Result<platform::win32::UniqueHandle> refuseUnbufferedReads(HANDLE file,
+                                                                     bool unbuffered) {
+    if (!unbuffered) return platform::win32::reopenToRead(file, false);
+    platform::win32::UniqueHandle folder(CreateFileW(
+        L"C:\\g6readback", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return std::unexpected(platform::win32::systemError(GetLastError()));
+    return folder;
+}
+
 // FileModeInformation as the kernel reports it for the handle.
 ULONG modeOf(HANDLE file) {
     struct IoStatus {
@@ -275,11 +289,11 @@ TEST_F(ReadBackTest, TheCopysProofReadsThroughItsOwnHandleWithoutIntermediateBuf
 }
 
 // Spans proven while the rest is written, and through the cache, saying why,
-// where the file system will not be read unbuffered.
+// where the file system will not be opened or read unbuffered.
 TEST_F(ReadBackTest, TheCopysProofGivesTheDigestOfWhatWasWritten) {
     const std::string bytes = content(2 * (32 << 20) + 3 * (1 << 20) + 511);
     for (const platform::win32::ReopenFunction reopen :
-         {&platform::win32::reopenToRead, &refuseReopenUnbuffered}) {
+         {&platform::win32::reopenToRead, &refuseReopenUnbuffered, &refuseUnbufferedReads}) {
         made.push_back("copy");
         const platform::win32::UniqueFile written(CreateFileW(
             longForm(at("copy")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
