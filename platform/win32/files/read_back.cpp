@@ -176,12 +176,20 @@ Result<UniqueHandle> reopenToRead(HANDLE file, bool unbuffered) {
                             (unbuffered ? FILE_NO_INTERMEDIATE_BUFFERING : 0));
 }
 
+namespace {
+
+Result<UniqueHandle> reopenBy(ReopenFunction reopen, HANDLE file, bool unbuffered) {
+    return reopen ? reopen(file, unbuffered) : reopenToRead(file, unbuffered);
+}
+
+}  // namespace
+
 Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen) {
-    auto file = reopen(written, true);
+    auto file = reopenBy(reopen, written, true);
     if (file) return ReadBackFile{std::move(*file), {}};
     const Error refusal = file.error();
     if (!refusesUnbuffered(refusal.system)) return std::unexpected(refusal);
-    file = reopen(written, false);
+    file = reopenBy(reopen, written, false);
     if (!file) return std::unexpected(file.error());
     return ReadBackFile{std::move(*file), refusal.description};
 }
@@ -278,7 +286,7 @@ Status CopyProof::readChunk(long long offset, DWORD want, DWORD& got) {
         }
         // Some file systems take the unbuffered open and refuse its reads.
         if (!cachedBecause_.empty() || !refusesUnbuffered(code)) return failure(code);
-        auto cached = reopen_(written_, false);
+        auto cached = reopenBy(reopen_, written_, false);
         if (!cached) return std::unexpected(cached.error());
         reader_ = std::move(*cached);
         cachedBecause_ = systemMessage(code);
@@ -317,7 +325,7 @@ Result<DiskDigest> digestFromDisk(const std::wstring& name, ReopenFunction reope
     auto digest = digestOf(opened->file.get(), nullptr);
     // Some file systems take the unbuffered open and refuse its reads.
     if (!digest && opened->cachedBecause.empty() && refusesUnbuffered(digest.error().system)) {
-        const auto cached = reopen(opened->file.get(), false);
+        const auto cached = reopenBy(reopen, opened->file.get(), false);
         if (!cached) return std::unexpected(cached.error());
         opened->cachedBecause = digest.error().description;
         digest = digestOf(cached->get(), nullptr);

@@ -17,6 +17,7 @@ namespace platform::win32 {
 
 // Opens a file anew through a handle of it, unbuffered or not; a function, so
 // that a test can stand in for a file system that refuses unbuffered reads.
+// Null for reopenToRead, whose address each caller would otherwise carry.
 using ReopenFunction = Result<UniqueHandle> (*)(HANDLE file, bool unbuffered);
 Result<UniqueHandle> reopenToRead(HANDLE file, bool unbuffered);
 
@@ -27,7 +28,7 @@ struct ReadBackFile {
 
 // `written` opened anew to be read unbuffered, or through the cache where the
 // file system refuses that.
-Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen = &reopenToRead);
+Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen = nullptr);
 
 // Reads a file's chunks (kDigestChunk each, from its start) at their offsets
 // on threads of their own, each thread reading a chunk and hashing it, while
@@ -108,7 +109,7 @@ class CopyProof {
 public:
     // Read through `written` opened anew (it must share reading); a file of
     // `expectedSize` bytes that fits in one span is read by finish() alone.
-    CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen = &reopenToRead);
+    CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen = nullptr);
     ~CopyProof();
     CopyProof(const CopyProof&) = delete;
     CopyProof& operator=(const CopyProof&) = delete;
@@ -149,7 +150,7 @@ UniqueFile openToRead(const std::wstring& name, DWORD flags);
 // `name` in the form the file functions take (see api_path.h), opened to be
 // read unbuffered, or through the cache where the file system refuses that.
 Result<ReadBackFile> openForReadBack(const std::wstring& name,
-                                     ReopenFunction reopen = &reopenToRead);
+                                     ReopenFunction reopen = nullptr);
 
 // The digest of the whole file, read at offsets through `file` as it is
 // opened: nothing of the handle's position is relied on or changed. Given
@@ -157,6 +158,6 @@ Result<ReadBackFile> openForReadBack(const std::wstring& name,
 Result<Digest> digestOfFile(HANDLE file, const std::atomic<bool>* stop = nullptr);
 
 // The digest of the whole file at `name`, read as openForReadBack opens it.
-Result<DiskDigest> digestFromDisk(const std::wstring& name, ReopenFunction reopen = &reopenToRead);
+Result<DiskDigest> digestFromDisk(const std::wstring& name, ReopenFunction reopen = nullptr);
 
 }  // namespace platform::win32
