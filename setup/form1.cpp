@@ -352,7 +352,7 @@ std::optional<Outcome> Form1::copyElevated(DataFiles& files) {
 // A copy reported done is no proof: one ended from outside, or a write the
 // disk lost, would otherwise cost the sources. Read back from the disk, not
 // from what the system's cache kept of the writes, before anything depends on
-// it; a copy that read itself back so as it went needs no second reading.
+// it; a copy that read itself back as it went needs no second reading.
 std::optional<Outcome> Form1::proveCopies(const DataFiles& files) {
     for (const DataFile& file : files) {
         if (file.inPlace() || file.provenByCopy) continue;

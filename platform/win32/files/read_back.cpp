@@ -195,21 +195,24 @@ Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen) {
 }
 
 CopyProof::CopyProof(HANDLE written, long long expectedSize, ReopenFunction reopen)
-    : written_(written), reopen_(reopen), hash_(chunkHashOfThisProcessor()) {
+    : written_(written), expectedSize_(expectedSize), reopen_(reopen) {
     auto opened = reopenForReadBack(written, reopen);
     if (!opened) {
         failed_ = opened.error();
         return;
     }
-    reader_ = std::move(opened->file);
     cachedBecause_ = std::move(opened->cachedBecause);
-    buffer_ = static_cast<char*>(VirtualAlloc(nullptr, kDigestChunk, MEM_COMMIT, PAGE_READWRITE));
-    if (!buffer_) {
-        failed_ = systemError(ERROR_NOT_ENOUGH_MEMORY);
-        return;
-    }
+    if (!readThrough(std::move(opened->file))) return;
     // Where no thread can be had, finish() reads it all.
     if (expectedSize > kProofSpan) thread_.emplace(&run, this);
+}
+
+bool CopyProof::readThrough(UniqueFile reader) {
+    reader_ = std::move(reader);  // the reader before, if any, reads no more
+    chunks_.emplace(reader_.get(), expectedSize_, ChunkReader::Reads::ToEnd, 0, 1);
+    if (*chunks_) return true;
+    failed_ = systemError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
 }
 
 CopyProof::~CopyProof() {
@@ -218,7 +221,6 @@ CopyProof::~CopyProof() {
     ReleaseSRWLockExclusive(&lock_);
     WakeAllConditionVariable(&more_);
     thread_.reset();
-    if (buffer_) VirtualFree(buffer_, 0, MEM_RELEASE);
 }
 
 void CopyProof::written(long long size) {
@@ -250,47 +252,31 @@ bool CopyProof::proveUpTo(long long end, bool flush) {
         failed_ = lastFailure().error();
         return false;
     }
-    while (proven_ < end) {
-        const DWORD want =
-            static_cast<DWORD>(std::min(static_cast<long long>(kDigestChunk), end - proven_));
-        DWORD got = 0;
-        if (auto read = readChunk(proven_, want, got); !read) {
-            failed_ = read.error();
-            return false;
+    while (!cut_ && proven_ < end) {
+        const ChunkReader::Chunk chunk = chunks_->next();
+        if (chunk.error != ERROR_SUCCESS) {
+            // Some file systems take the unbuffered open and refuse its reads,
+            // from the first.
+            if (proven_ != 0 || !cachedBecause_.empty() || !refusesUnbuffered(chunk.error)) {
+                failed_ = systemError(chunk.error);
+                return false;
+            }
+            auto cached = reopenBy(reopen_, written_, false);
+            if (!cached) {
+                failed_ = cached.error();
+                return false;
+            }
+            cachedBecause_ = systemMessage(chunk.error);
+            if (!readThrough(std::move(*cached))) return false;
+            continue;
         }
-        digest_.addChunk(hash_(buffer_, got), got);
-        // Shorter than written: the digest shows it.
-        if (got < want) {
-            proven_ = end;
-            return true;
-        }
-        proven_ += got;
+        digest_.addChunk(chunk.hash, chunk.size);
+        // Shorter than written: the digest shows it, and nothing after counts.
+        cut_ = chunk.size <
+               std::min(static_cast<long long>(kDigestChunk), expectedSize_ - proven_);
+        proven_ += chunk.size;
     }
     return true;
-}
-
-// A whole chunk asked for, which unbuffered reads need; the file's end cuts it short.
-Status CopyProof::readChunk(long long offset, DWORD want, DWORD& got) {
-    for (;;) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        if (ReadFile(reader_.get(), buffer_, kReadChunk, &got, &at)) {
-            got = std::min(got, want);
-            return {};
-        }
-        const DWORD code = GetLastError();
-        if (code == ERROR_HANDLE_EOF) {
-            got = 0;
-            return {};
-        }
-        // Some file systems take the unbuffered open and refuse its reads.
-        if (!cachedBecause_.empty() || !refusesUnbuffered(code)) return failure(code);
-        auto cached = reopenBy(reopen_, written_, false);
-        if (!cached) return std::unexpected(cached.error());
-        reader_ = std::move(*cached);
-        cachedBecause_ = systemMessage(code);
-    }
 }
 
 Result<DiskDigest> CopyProof::finish(long long size) {
@@ -302,6 +288,7 @@ Result<DiskDigest> CopyProof::finish(long long size) {
         thread_.reset();
     }
     if (!failed_) proveUpTo(size, false);
+    chunks_.reset();
     reader_.reset();  // the copy is moved next, which needs it free
     if (failed_) return std::unexpected(*failed_);
     return DiskDigest{digest_.finish(), cachedBecause_};

@@ -31,10 +31,9 @@ struct ReadBackFile {
 Result<ReadBackFile> reopenForReadBack(HANDLE written, ReopenFunction reopen = nullptr);
 
 // Reads a file's chunks (kDigestChunk each, from its start) at their offsets
-// on threads of their own, each thread reading a chunk and hashing it, while
-// the caller takes them in the file's order: under Wine the hash costs some
-// three times what a read from the cache does, and a thread hands a chunk
-// over without a call to the server (a condition variable, not an event).
+// and hashes them, on threads of their own where it is given any, while the
+// caller takes them in the file's order; a thread hands a chunk over without
+// a call to the server (a condition variable, not an event).
 // Up to three buffers, aligned for unbuffered reads: the caller may write
 // one while the others are read. A file of one chunk, or where no thread can
 // be had, is read and hashed on the caller's thread, a chunk as it is asked for.
@@ -124,17 +123,19 @@ private:
     static DWORD WINAPI run(void* self);
     // Reads from proven_ to `end`, flushing first unless it is the end.
     bool proveUpTo(long long end, bool flush);
-    Status readChunk(long long offset, DWORD want, DWORD& got);
+    // Reads on through `reader`, from the start.
+    bool readThrough(UniqueFile reader);
 
     HANDLE written_;
+    long long expectedSize_;
     ReopenFunction reopen_;
-    ChunkHash hash_;
     UniqueFile reader_;
+    std::optional<ChunkReader> chunks_;  // of reader_, a chunk as it is asked for
     std::string cachedBecause_;
     std::optional<Error> failed_;
     DigestBuilder digest_;
     long long proven_ = 0;
-    char* buffer_ = nullptr;
+    bool cut_ = false;  // a chunk read back short
     SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE more_ = CONDITION_VARIABLE_INIT;
     long long writtenSize_ = 0;  // under lock_, as the rest below
